@@ -1,0 +1,97 @@
+#include "link/QtSerialPort.h"
+
+#include "link/Exceptions.h"
+
+namespace {
+constexpr int kWriteTimeoutMs = 5000;
+}
+
+std::unique_ptr<SerialPort> MakeSystemSerialPort() { return std::make_unique<QtSerialPort>(); }
+
+void QtSerialPort::Open(const QString& name, int baudRate) {
+    Close();
+    m_port.setPortName(name);
+    if (!m_port.open(QIODevice::ReadWrite))
+        throw TSerialPortException(name + QStringLiteral(": ") + m_port.errorString());
+    // Settings after opening: some drivers reject them on a closed port.
+    const bool ok = m_port.setBaudRate(baudRate) && m_port.setDataBits(QSerialPort::Data8) &&
+                    m_port.setParity(QSerialPort::NoParity) &&
+                    m_port.setStopBits(QSerialPort::OneStop) &&
+                    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        const QString reason = m_port.errorString();
+        m_port.close();
+        throw TSerialPortException(name + QStringLiteral(": ") + reason);
+    }
+    m_port.clearError();
+}
+
+void QtSerialPort::Close() {
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+void QtSerialPort::CloseOnResourceError() {
+    if (m_port.error() == QSerialPort::ResourceError)
+        m_port.close();
+    else
+        m_port.clearError();
+}
+
+qint64 QtSerialPort::PendingInput() {
+    if (!m_port.isOpen())
+        return 0;
+    m_port.waitForReadyRead(0);
+    CloseOnResourceError();
+    return m_port.isOpen() ? m_port.bytesAvailable() : 0;
+}
+
+QByteArray QtSerialPort::ReadAll() {
+    if (PendingInput() == 0)
+        return {};
+    return m_port.readAll();
+}
+
+void QtSerialPort::WriteAll(const QByteArray& bytes) {
+    if (!m_port.isOpen())
+        throw TSerialPortException(m_port.portName() + QStringLiteral(": порт закрыт"));
+    if (m_port.write(bytes) != bytes.size())
+        throw TSerialPortException(m_port.portName() + QStringLiteral(": ") + m_port.errorString());
+    while (m_port.bytesToWrite() > 0) {
+        if (!m_port.waitForBytesWritten(kWriteTimeoutMs)) {
+            const QString reason = m_port.errorString();
+            CloseOnResourceError();
+            throw TSerialPortException(m_port.portName() + QStringLiteral(": ") + reason);
+        }
+    }
+}
+
+void QtSerialPort::PurgeInput() {
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Input);
+}
+
+void QtSerialPort::PurgeOutput() {
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Output);
+}
+
+void QtSerialPort::SetDtr(bool on) {
+    if (m_port.isOpen() && !m_port.setDataTerminalReady(on))
+        m_port.clearError();
+}
+
+void QtSerialPort::SetRts(bool on) {
+    if (m_port.isOpen() && !m_port.setRequestToSend(on))
+        m_port.clearError();
+}
+
+bool QtSerialPort::WaitForInput(int ms) {
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.bytesAvailable() > 0)
+        return true;
+    m_port.waitForReadyRead(ms);
+    CloseOnResourceError();
+    return m_port.isOpen() && m_port.bytesAvailable() > 0;
+}

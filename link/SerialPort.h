@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// Exactly what the link needs of a serial port. Line settings are fixed by the
+// callers: 8 data bits, no parity, 1 stop bit, no flow control.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // Throws TSerialPortException with the system's reason when the port cannot be opened.
+    virtual void Open(const QString& name, int baudRate) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    virtual QString Name() const = 0;
+
+    // Bytes received and not yet read; 0 on a closed port.
+    virtual qint64 PendingInput() = 0;
+    virtual QByteArray ReadAll() = 0;
+    // Writes every byte before returning; throws TSerialPortException when it cannot.
+    virtual void WriteAll(const QByteArray& bytes) = 0;
+    virtual void PurgeInput() = 0;
+    virtual void PurgeOutput() = 0;
+    // Lines a pseudo-terminal or a USB adapter may not have: failures are ignored.
+    virtual void SetDtr(bool on) = 0;
+    virtual void SetRts(bool on) = 0;
+    // Blocks up to ms for input; true when some is pending.
+    virtual bool WaitForInput(int ms) = 0;
+};
+
+// The system's serial port (Qt SerialPort). The object belongs to the thread
+// that last called MoveToThread on it, or that created it.
+std::unique_ptr<SerialPort> MakeSystemSerialPort();

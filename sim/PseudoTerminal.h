@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A pseudo-terminal pair in raw mode. The owner serves the master side; a
+// program opens SlaveName() like any serial port. The owner also keeps a
+// slave descriptor open so the master does not see a hang-up before the
+// program opens its side.
+class PseudoTerminal {
+public:
+    PseudoTerminal() = default;
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    // False, with the system's reason in *error, when no pair could be made.
+    bool Open(QString* error = nullptr);
+    // Closing the master is what a program sees as the line going away.
+    void Close();
+    bool IsOpen() const { return m_master >= 0; }
+
+    QString SlaveName() const { return m_slaveName; }
+    int MasterFd() const { return m_master; }
+
+    // Writes every byte; false when the line is gone.
+    bool Write(const QByteArray& bytes);
+    // Waits up to ms for input, then returns what is there (possibly nothing).
+    QByteArray Read(int ms);
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_slaveName;
+};

@@ -50,7 +50,7 @@ public:
     void SetRtsOnSend(bool on) { m_rtsOnSend = on; }
     bool Connected() const { return m_connected; }
     void SetConnected(bool on) { m_connected = on; }
-    quint32 LastSendTick() const { return m_lastSendTick; }
+    quint32 LastSendTick() const override { return m_lastSendTick; }
 
     // Case-insensitive search with every "NOK" taken out first, so "OK" never
     // matches a negative answer.

@@ -11,6 +11,8 @@ public:
     virtual ~TCommunication() = default;
 
     virtual int GetTimeout() const = 0;
+    // Millisecond tick of the last transmission; 0 before the first.
+    virtual quint32 LastSendTick() const { return 0; }
     virtual bool Send(const QString& text) = 0;
     virtual bool WaitFor(QString& reply, const QString& text, int ms) = 0;
     // As WaitFor, but "ERROR" or "IGN" in the input ends the wait with false.

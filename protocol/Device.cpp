@@ -99,12 +99,12 @@ bool TDevice::Exchange(const QString& command, QString& reply, int waitMs, bool 
     for (int attempt = 1; !result && attempt <= attempts; ++attempt) {
         reply.clear();
         if (log)
-            LogDetail(QStringLiteral("<<<<"), ForLog(frame), logcolor::Blue);
+            LogDetail(QStringLiteral("<<<<"), FrameForLog(frame), logcolor::Blue);
         result = m_link.Send(frame);
         if (result) {
             result = m_link.WaitReply(reply, m_expectedReply, waitMs);
             if (log)
-                LogDetail(QStringLiteral(">>>>"), ForLog(reply), logcolor::Magenta);
+                LogDetail(QStringLiteral(">>>>"), ReplyForLog(reply), logcolor::Magenta);
         }
         if (result && extract)
             reply = ExtractValue(reply);

@@ -60,8 +60,10 @@ public:
     TLogWriter* LogWriter() const { return m_log; }
 
 protected:
-    // The text logged for a frame or a reply; secrets are masked by subclasses.
-    virtual QString ForLog(const QString& text) const { return text; }
+    // The texts logged for a frame and for the reply that follows it; a device
+    // whose frames carry secrets masks them here. The wire is not affected.
+    virtual QString FrameForLog(const QString& frame) { return frame; }
+    virtual QString ReplyForLog(const QString& reply) { return reply; }
 
 private:
     bool Exchange(const QString& command, QString& reply, int waitMs, bool extract,

@@ -4,6 +4,7 @@
 
 #include "support/FakeSerialPort.h"
 #include "support/RecordingLog.h"
+#include "support/ScriptedLink.h"
 
 #include <gtest/gtest.h>
 
@@ -35,29 +36,6 @@ public:
     bool Send(const QString&) override { throw TModemException("NO CARRIER"); }
     bool WaitFor(QString&, const QString&, int) override { return false; }
     bool WaitReply(QString&, const QString&, int) override { return false; }
-    bool WaitAny(QString&, const QStringList&, int) override { return false; }
-};
-
-// Records the waits asked of it and answers as told.
-class ScriptedLink final : public TCommunication {
-public:
-    bool sendResult = true;
-    QString replyText;
-    bool replyResult = false;
-    std::vector<int> waits;
-    QStringList sent;
-
-    int GetTimeout() const override { return 5000; }
-    bool Send(const QString& text) override {
-        sent << text;
-        return sendResult;
-    }
-    bool WaitFor(QString&, const QString&, int) override { return false; }
-    bool WaitReply(QString& reply, const QString&, int ms) override {
-        waits.push_back(ms);
-        reply = replyText;
-        return replyResult;
-    }
     bool WaitAny(QString&, const QStringList&, int) override { return false; }
 };
 
@@ -185,8 +163,7 @@ TEST(Device, OperationsUseTheirAttemptsAndWaits) {
 
 TEST(Device, LoaderExchangesKeepTheRawReply) {
     ScriptedLink link;
-    link.replyResult = true;
-    link.replyText = "\r\n>0001\r\nOK\r\n";
+    link.AnswerAll("\r\n>0001\r\nOK\r\n");
     TDevVelkorQ9 device(link, nullptr);
     QString reply;
     EXPECT_TRUE(device.ExecOnce("W0001", reply, false));
@@ -211,8 +188,7 @@ TEST(Device, ReadIntParamConvertsDecimalOrHex) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
         ScriptedLink link;
-        link.replyResult = true;
-        link.replyText = c.reply;
+        link.AnswerAll(c.reply);
         TDevVelkorQ9 device(link, nullptr);
         int value = 0;
         EXPECT_EQ(device.ReadIntParam("x", value, c.hex), c.ok);
@@ -222,8 +198,7 @@ TEST(Device, ReadIntParamConvertsDecimalOrHex) {
 
 TEST(Device, WriteHexParamPadsUpperCaseDigits) {
     ScriptedLink link;
-    link.replyResult = true;
-    link.replyText = "OK";
+    link.AnswerAll("OK");
     TDevVelkorQ9 device(link, nullptr);
     EXPECT_TRUE(device.WriteHexParam("gprstime", 180, 4, ""));
     EXPECT_TRUE(device.WriteHexParam2("ways", 10, "="));

@@ -1,0 +1,17 @@
+#include "protocol/PageOperations.h"
+
+void TPageOperations::Add(const QString& pageClass, Applies applies, Operation read,
+                          Operation write) {
+    m_variants[pageClass].push_back({std::move(applies), std::move(read), std::move(write)});
+}
+
+const TPageOperations::Variant* TPageOperations::Find(const QString& pageClass,
+                                                      const Firmware& firmware) const {
+    const auto it = m_variants.find(pageClass);
+    if (it == m_variants.end())
+        return nullptr;
+    for (const Variant& v : it->second)
+        if (v.applies(firmware))
+            return &v;
+    return nullptr;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "protocol/Firmware.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class TDeviceController;
+
+// The read and write sequences of each settings page, per firmware variant.
+// Pages register here so the controller can dispatch on a page's class without
+// depending on the pages.
+class TPageOperations {
+public:
+    using Applies = std::function<bool(const Firmware&)>;
+    using Operation = std::function<void(TDeviceController&, QObject& page)>;
+
+    struct Variant {
+        Applies applies;
+        Operation read;   // may be empty: the variant has no read
+        Operation write;  // may be empty
+    };
+
+    // Variants of one class are tried in the order they were added.
+    void Add(const QString& pageClass, Applies applies, Operation read, Operation write);
+    // The first variant of the page's class that applies, or null.
+    const Variant* Find(const QString& pageClass, const Firmware& firmware) const;
+
+private:
+    std::map<QString, std::vector<Variant>> m_variants;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// How the simulated communicator is built and how its serial line behaves.
+// The defaults are a current extended-firmware device on a 19200 baud cable.
+struct SimOptions {
+    // Firmware version text the device reports; its last digits choose the
+    // command set ("REV 11.002.041" and "REV 11.002.035" are compact firmware).
+    QString firmware = QStringLiteral("REV 11.004.335");
+    // Hardware variant byte answered to "typepan": PIC18F67K22, M45PE16, with ADC.
+    quint8 panelType = 0x98;
+    // Initial access code, four decimal digits.
+    QString masterKey = QStringLiteral("1234");
+
+    // Events in the history ring at start; with wrapped the ring is full and
+    // these are the events written since it wrapped.
+    int historySize = 120;
+    bool wrapped = false;
+    // Device clock at start; invalid means the PC's clock.
+    QDateTime clockStart;
+
+    // Line: pause before a reply starts, and pacing of its bytes at a baud rate
+    // (10 bits a byte); 0 sends at once.
+    int latencyMs = 20;
+    int baud = 19200;
+
+    // How long the device is busy or silent for its slow operations.
+    int restartMs = 3000;     // after "reset" and after a firmware update
+    int eraseMs = 1500;       // history erase
+    int flashEraseMs = 1500;  // boot loader "BE"
+    int flashWriteMs = 4000;  // boot loader "EE": programming before the restart
+
+    // Parameters, clock and history are loaded from and saved to this file.
+    QString stateFile;
+    // Every received frame and every reply is appended to this file.
+    QString logFile;
+};

@@ -47,6 +47,8 @@ public:
     void ShowWarning(const QString& text) override { warnings << text; }
     std::unique_ptr<TProgress> CreateProgress() override {
         ++progressWindows;
+        if (makeProgress)
+            return makeProgress();
         return std::make_unique<FakeProgress>(onStep);
     }
 
@@ -57,4 +59,6 @@ public:
     QStringList warnings;
     int progressWindows = 0;
     std::function<void(FakeProgress&)> onStep;
+    // Hands out a real progress window instead of the fake.
+    std::function<std::unique_ptr<TProgress>()> makeProgress;
 };

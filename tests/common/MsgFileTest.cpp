@@ -1,0 +1,3 @@
+#include "common/MsgFile.h"
+
+#include <gtest/gtest.h>

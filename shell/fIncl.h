@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+#include <vector>
+
+class IniFile;
+class QAbstractButton;
+class QLabel;
+
+// Base of every settings page. Clears, marks, defaults, loads and saves the
+// page's controls by their kind, walking them in the order the page created
+// them. A control's default value is its hint; the settings-file section is
+// the page's component name and each key a control's component name.
+class TformIncl : public QWidget {
+    Q_OBJECT
+public:
+    TformIncl(const QString& componentName, const QString& caption, QWidget* parent = nullptr);
+
+    QString Caption() const { return windowTitle(); }
+
+    virtual void ClearPage();
+    virtual void ClearMarks();
+    virtual void LoadFromIni(const IniFile& ini);
+    virtual void SaveToIni(IniFile& ini) const;
+    virtual void SetDefaults();
+
+    // Registers a control (labels too) in creation order and names it.
+    template <class T>
+    T* Add(T* control, const QString& componentName) {
+        control->setObjectName(componentName);
+        m_controls.push_back(control);
+        return control;
+    }
+    const std::vector<QWidget*>& Controls() const { return m_controls; }
+
+    static void SetHint(QWidget* control, const QString& hint);
+    static QString Hint(const QWidget* control);
+    // Some controls show their default as a tool tip; others keep it silent.
+    static void ShowHint(QWidget* control, bool show);
+
+    // Highlights that mark a value; the two clearing routines remove them.
+    static void MarkLabel(QLabel* label, const QColor& color);
+    static void MarkBold(QWidget* control);
+    static void MarkBang(QAbstractButton* button);
+
+    // "true"/"false" in any case, or a number (0 false, other true).
+    static bool ParseBool(const QString& text, bool* ok);
+
+private:
+    std::vector<QWidget*> m_controls;
+};

@@ -1,0 +1,25 @@
+#include "common/AppPaths.h"
+#include "shell/Dialogs.h"
+#include "shell/VQ9FormsController.h"
+#include "shell/fLoad.h"
+#include "shell/fMain.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VelkorQ9"));
+    QApplication::setApplicationVersion(QStringLiteral(VELKOR_VERSION));
+
+    auto splash = std::make_unique<TFormLoad>();
+    splash->show();
+    splash->FadeIn();
+
+    TQtDialogs dialogs;
+    const QString folder = apppaths::ProgramFolder();
+    TFormMain window(dialogs, folder, QStringLiteral(VELKOR_UPDATE_MENU_KEY));
+    window.SetController(std::make_unique<TVQ9FormsController>(window, dialogs, folder));
+    window.show();
+    splash.reset();
+    return app.exec();
+}

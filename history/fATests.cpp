@@ -1,0 +1,3 @@
+#include "history/fATests.h"
+
+TformATests::TformATests(QWidget* parent) : TformIncl(QStringLiteral("formATests"), QStringLiteral("Системные события"), parent) {}

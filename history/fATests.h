@@ -1,0 +1,10 @@
+#pragma once
+
+#include "shell/fIncl.h"
+
+// "Системные события": System events, battery logic and the auto-test schedule.
+class TformATests : public TformIncl {
+    Q_OBJECT
+public:
+    explicit TformATests(QWidget* parent = nullptr);
+};

@@ -1,0 +1,3 @@
+#include "pages/fCommon.h"
+
+TFormCommon::TFormCommon(QWidget* parent) : TformIncl(QStringLiteral("FormCommon"), QStringLiteral("Общие настройки"), parent) {}

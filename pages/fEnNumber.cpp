@@ -1,0 +1,3 @@
+#include "pages/fEnNumber.h"
+
+TFormEnNumber::TFormEnNumber(QWidget* parent) : TformIncl(QStringLiteral("FormEnNumber"), QStringLiteral("Инженерные номера"), parent) {}

@@ -1,0 +1,3 @@
+#include "pages/fLoops.h"
+
+TFormLoops::TFormLoops(QWidget* parent) : TformIncl(QStringLiteral("FormLoops"), QStringLiteral("Шлейфы"), parent) {}

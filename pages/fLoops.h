@@ -1,0 +1,10 @@
+#pragma once
+
+#include "shell/fIncl.h"
+
+// "Шлейфы": Reactions to the device's two inputs and their events.
+class TFormLoops : public TformIncl {
+    Q_OBJECT
+public:
+    explicit TFormLoops(QWidget* parent = nullptr);
+};

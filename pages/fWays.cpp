@@ -1,0 +1,3 @@
+#include "pages/fWays.h"
+
+TformWays::TformWays(QWidget* parent) : TformIncl(QStringLiteral("formWays"), QStringLiteral("Каналы связи"), parent) {}

@@ -1,0 +1,343 @@
+#include "shell/FormsController.h"
+
+#include "common/IniFile.h"
+#include "link/Exceptions.h"
+#include "shell/Dialogs.h"
+#include "shell/TVLog.h"
+#include "shell/fAppMain.h"
+#include "shell/fIncl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QStackedLayout>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+constexpr int kPageIndexRole = Qt::UserRole;
+}
+
+// ---- TFormsController
+
+TFormsController::TFormsController(QWidget& pageHost, TUserDialogs& dialogs)
+    : m_host(pageHost), m_stack(new QStackedLayout(&pageHost)), m_dialogs(dialogs) {
+    m_stack->setContentsMargins(0, 0, 0, 0);
+}
+
+TFormsController::~TFormsController() {
+    if (!m_settingsFile.isEmpty())
+        SavePagesToFile(m_settingsFile);
+    FreePages();
+}
+
+void TFormsController::Start(QTreeWidget& tree, const QString& settingsFile) {
+    m_log = CreateLog();
+    m_tree = &tree;
+    CreatePages();
+    AdoptPages();
+    BuildTree(tree);
+    tree.expandAll();
+    QObject::connect(&tree, &QTreeWidget::currentItemChanged, &tree,
+                     [this](QTreeWidgetItem* item) {
+                         if (item)
+                             ShowPage(item->data(0, kPageIndexRole).toInt());
+                     });
+    m_settingsFile = settingsFile;
+    LoadPagesFromFile(settingsFile);
+}
+
+void TFormsController::AdoptPage(TformIncl* page) {
+    if (page->parentWidget() != &m_host)
+        page->setParent(&m_host);
+    m_stack->addWidget(page);
+    if (std::find(m_pages.begin(), m_pages.end(), page) == m_pages.end())
+        m_pages.push_back(page);
+    if (!m_current)
+        m_current = page;
+}
+
+void TFormsController::AdoptPages() {
+    const QObjectList children = m_host.children();  // adopting may reorder the list
+    for (QObject* child : children)
+        if (auto* page = qobject_cast<TformIncl*>(child))
+            AdoptPage(page);
+    ShowCurrentPage();
+}
+
+void TFormsController::FreePages() {
+    for (TformIncl* page : m_pages)
+        delete page;
+    m_pages.clear();
+    m_current = nullptr;
+}
+
+QTreeWidgetItem* TFormsController::NewNode(TformIncl* page, int index) {
+    auto* node = new QTreeWidgetItem(QStringList{page->Caption()});
+    node->setData(0, kPageIndexRole, index);
+    return node;
+}
+
+QTreeWidgetItem* TFormsController::AddPageNode(QTreeWidget& tree, TformIncl* page, int index) {
+    QTreeWidgetItem* node = NewNode(page, index);
+    tree.addTopLevelItem(node);
+    return node;
+}
+
+QTreeWidgetItem* TFormsController::AddChildNode(QTreeWidget&, QTreeWidgetItem* parent, int index,
+                                                TformIncl* page) {
+    QTreeWidgetItem* node = NewNode(page, index);
+    parent->addChild(node);
+    return node;
+}
+
+void TFormsController::BuildTree(QTreeWidget& tree) {
+    tree.clear();
+    for (int i = 0; i < int(m_pages.size()); ++i)
+        AddPageNode(tree, m_pages[i], i);
+}
+
+void TFormsController::ShowCurrentPage() {
+    if (m_current) {
+        m_stack->setCurrentWidget(m_current);
+        m_current->show();
+    }
+}
+
+void TFormsController::ShowPage(int index) {
+    if (index < 0 || index >= int(m_pages.size()))
+        return;
+    if (m_current)
+        m_current->hide();
+    m_current = m_pages[index];
+    ShowCurrentPage();
+}
+
+int TFormsController::CurrentIndex() const {
+    const auto it = std::find(m_pages.begin(), m_pages.end(), m_current);
+    return it == m_pages.end() ? -1 : int(it - m_pages.begin());
+}
+
+void TFormsController::SelectCurrentNode() {
+    if (!m_tree)
+        return;
+    const int index = CurrentIndex();
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if ((*it)->data(0, kPageIndexRole).toInt() == index) {
+            m_tree->setCurrentItem(*it);
+            return;
+        }
+}
+
+void TFormsController::DefaultCurrentPage() {
+    if (m_current)
+        m_current->SetDefaults();
+}
+
+void TFormsController::DefaultAllPages() {
+    for (TformIncl* page : m_pages)
+        page->SetDefaults();
+}
+
+bool TFormsController::LoadPagesFromFile(const QString& fileName) {
+    const IniFile ini(fileName);
+    for (TformIncl* page : m_pages) {
+        try {
+            page->LoadFromIni(ini);
+        } catch (const std::exception& e) {
+            m_dialogs.Error(m_host.window(), page->objectName() + QStringLiteral(": ") +
+                                                 QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TFormsController::SavePagesToFile(const QString& fileName) {
+    IniFile ini(fileName);
+    for (TformIncl* page : m_pages)
+        page->SaveToIni(ini);
+    QString error;
+    if (!ini.Save(&error)) {
+        m_dialogs.Error(m_host.window(), QStringLiteral("Не удалось сохранить файл ") + fileName +
+                                             QStringLiteral(": ") + error);
+        return false;
+    }
+    return true;
+}
+
+bool TFormsController::Guarded(const std::function<void()>& body,
+                               const std::function<void()>& always) {
+    bool linkFailed = false;
+    try {
+        body();
+    } catch (const TCommException&) {
+        linkFailed = true;
+    } catch (...) {
+        // "Отмена" and other failures end the command; what was collected is shown.
+    }
+    always();
+    if (linkFailed) {
+        Disconnect();
+        return false;
+    }
+    return true;
+}
+
+void TFormsController::RunCurrentPage(Direction direction) {
+    if (!m_current)
+        return;
+    const bool read = direction == Direction::Read;
+    read ? m_current->ClearPage() : m_current->ClearMarks();
+    ClearErrorList();
+    BeginOperation();
+    const bool connected = Guarded(
+        [&] {
+            if (read) {
+                DeviceReadPage();
+                return;
+            }
+            // The device stores a compact firmware's parameters only on "J",
+            // so it is sent even when the page failed half-way.
+            try {
+                DeviceWritePage();
+            } catch (...) {
+                if (CompactCopies())
+                    CommitWrite();
+                throw;
+            }
+            if (CompactCopies())
+                CommitWrite();
+        },
+        [&] { EndOperation(); });
+    if (connected)
+        ShowErrorList();
+}
+
+void TFormsController::RunAllPages(Direction direction) {
+    const bool read = direction == Direction::Read;
+    ClearErrorList();
+    BeginOperation();
+    const bool connected = Guarded(
+        [&] {
+            auto commit = [&] {
+                if (!read && CompactCopies())
+                    CommitWrite();
+            };
+            try {
+                for (int i = 0; i < int(m_pages.size()); ++i) {
+                    ShowPage(i);
+                    QApplication::processEvents();
+                    read ? m_current->ClearPage() : m_current->ClearMarks();
+                    read ? DeviceReadPage() : DeviceWritePage();
+                }
+            } catch (...) {
+                commit();
+                throw;
+            }
+            commit();
+        },
+        [&] {
+            EndOperation();
+            SelectCurrentNode();
+        });
+    if (connected)
+        ShowErrorList();
+}
+
+void TFormsController::ReadCurrentPage() { RunCurrentPage(Direction::Read); }
+void TFormsController::WriteCurrentPage() { RunCurrentPage(Direction::Write); }
+void TFormsController::ReadAllPages() { RunAllPages(Direction::Read); }
+void TFormsController::WriteAllPages() { RunAllPages(Direction::Write); }
+
+void TFormsController::Connect() { SetConnected(DoConnect()); }
+
+void TFormsController::Disconnect() {
+    BeforeDisconnect();
+    ReleaseDevice();
+    SetConnected(false);
+}
+
+// ---- TFormAppMainController
+
+TFormAppMainController::TFormAppMainController(TFormAppMain& window, TControllerHost& host,
+                                               TUserDialogs& dialogs)
+    : TFormsController(*window.pageHost, dialogs), m_window(window), m_hostPort(host) {}
+
+TFormAppMainController::~TFormAppMainController() = default;
+
+void TFormAppMainController::SetConnected(bool connected) {
+    TFormAppMain& w = m_window;
+    w.tbConnect->setEnabled(!connected);
+    w.mnuConnect->setEnabled(!connected);
+    for (QAction* a : {w.tbDisconnect, w.tbRead, w.tbReadAll, w.tbWrite, w.tbWriteAll, w.tbDefault,
+                       w.tbDefaultAll, w.mnuDisconnect, w.mnuRead, w.mnuWrite, w.mnuReadAll,
+                       w.mnuWriteAll, w.mnuDefault, w.mnuDefaultAll})
+        a->setEnabled(connected);
+}
+
+void TFormAppMainController::ReleaseDevice() { m_device.reset(); }
+
+std::unique_ptr<TLogWriter> TFormAppMainController::CreateLog() {
+    return std::make_unique<TTVLog>(*m_window.tvLog);
+}
+
+void TFormAppMainController::DeviceReadPage() {
+    if (!m_device || !CurrentPage())
+        return;
+    BuildCopy = m_device->BuildNumber();
+    VersionCopy = m_device->VersionNumber();
+    m_device->ReadPage(*CurrentPage());
+}
+
+void TFormAppMainController::DeviceWritePage() {
+    if (!m_device || !CurrentPage())
+        return;
+    BuildCopy = m_device->BuildNumber();
+    VersionCopy = m_device->VersionNumber();
+    m_device->WritePage(*CurrentPage());
+}
+
+void TFormAppMainController::ClearErrorList() {
+    if (m_device)
+        m_device->ClearErrors();
+}
+
+void TFormAppMainController::ShowErrorList() {
+    if (m_device && !m_device->Errors().isEmpty())
+        Dialogs().ShowErrors(&m_window, m_device->Errors());
+}
+
+void TFormAppMainController::CommitWrite() {
+    if (m_device)
+        m_device->SaveToEeprom();
+}
+
+namespace {
+std::array<QAction*, 8> RememberedButtons(TFormAppMain& w) {
+    return {w.tbRead, w.tbWrite, w.tbReadAll, w.tbWriteAll,
+            w.tbConnect, w.tbDisconnect, w.tbDefault, w.tbDefaultAll};
+}
+} // namespace
+
+void TFormAppMainController::BeginOperation() {
+    m_window.tv1->setEnabled(false);
+    const auto buttons = RememberedButtons(m_window);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        m_savedStates[i] = buttons[i]->isEnabled();
+        buttons[i]->setEnabled(false);
+    }
+    m_window.ToolBar()->setEnabled(false);
+    for (QMenu* menu : m_window.TopMenus())
+        menu->menuAction()->setEnabled(false);
+}
+
+void TFormAppMainController::EndOperation() {
+    m_window.tv1->setEnabled(true);
+    m_window.ToolBar()->setEnabled(true);
+    const auto buttons = RememberedButtons(m_window);
+    for (size_t i = 0; i < buttons.size(); ++i)
+        buttons[i]->setEnabled(m_savedStates[i]);
+    for (QMenu* menu : m_window.TopMenus())
+        menu->menuAction()->setEnabled(true);
+}

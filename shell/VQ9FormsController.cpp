@@ -1,0 +1,192 @@
+#include "shell/VQ9FormsController.h"
+
+#include "common/AppPaths.h"
+#include "common/MsgFile.h"
+#include "history/fATests.h"
+#include "history/fHistory.h"
+#include "link/ComPortWorker.h"
+#include "link/Exceptions.h"
+#include "pages/fCommon.h"
+#include "pages/fEnNumber.h"
+#include "pages/fGPRS.h"
+#include "pages/fLoops.h"
+#include "pages/fWays.h"
+#include "shell/Dialogs.h"
+#include "shell/fMain.h"
+
+#include <QAction>
+#include <QTreeWidget>
+
+namespace {
+constexpr quint32 kKeepAliveIdleMs = 20000;
+}
+
+TVQ9FormsController::TVQ9FormsController(TFormMain& window, TUserDialogs& dialogs,
+                                         const QString& programFolder)
+    : TFormAppMainController(window, window, dialogs), m_main(window),
+      m_programFolder(programFolder) {
+    Start(*window.tv1, m_programFolder + QStringLiteral("current.ini"));
+    SetConnected(false);
+}
+
+TVQ9FormsController::~TVQ9FormsController() {
+    m_main.SetMsgFile(nullptr);
+}
+
+void TVQ9FormsController::CreatePages() {
+    m_modemConnection = false;
+    m_msgFile = std::make_unique<TMsgFile>();
+    const QString messages = apppaths::DataFile(QStringLiteral("Messages.txt"));
+    try {
+        m_msgFile->LoadFromFile(messages);
+    } catch (const std::exception& e) {
+        // The program works without event texts; the user learns why they are missing.
+        Dialogs().Warning(&m_main, QStringLiteral("Файл сообщений не загружен, тексты событий "
+                                                  "недоступны.\n") +
+                                       QString::fromUtf8(e.what()));
+    }
+    m_main.SetMsgFile(m_msgFile.get());
+
+    QWidget* host = &PageHost();
+    new TFormCommon(host);
+    new TformATests(host);
+    new TformGPRS(host);
+    new TformWays(host);
+    new TFormLoops(host);
+    new TFormEnNumber(host);
+    new TFormHistory(host);
+}
+
+TformIncl* TVQ9FormsController::Page(PageIndex index) const {
+    return index >= 0 && index < int(Pages().size()) ? Pages()[index] : nullptr;
+}
+
+void TVQ9FormsController::SetConnected(bool connected) {
+    TFormAppMainController::SetConnected(connected);
+    m_main.mnuReboot->setEnabled(connected);
+    if (!DeviceController())
+        return;
+    const Firmware& fw = DeviceController()->GetFirmware();
+    if (connected && (fw.IsCompact() || fw.IsExtended())) {
+        SetUpTree(fw);
+        m_main.mnuReboot->setVisible(fw.IsExtended());
+        m_main.sepReboot->setVisible(fw.IsExtended());
+    }
+}
+
+void TVQ9FormsController::SetUpTree(const Firmware& fw) {
+    QTreeWidget& tree = *Tree();
+    const int nodes = tree.topLevelItemCount();
+    if (fw.IsCompact() && fw.B == 35 && nodes == PageCount) {
+        delete tree.takeTopLevelItem(ATests);
+    } else if ((fw.IsExtended() || fw.B == 41) && nodes == PageCount - 1) {
+        // Build 41 has the system events page again: rebuild the head of the tree.
+        delete tree.takeTopLevelItem(0);
+        tree.insertTopLevelItem(0, NewNode(Pages()[ATests], ATests));
+        tree.insertTopLevelItem(0, NewNode(Pages()[Common], Common));
+    }
+}
+
+bool TVQ9FormsController::DoConnect() { return false; }
+
+bool TVQ9FormsController::AttachDevice(std::unique_ptr<TComPortWorker> link,
+                                       const QString& masterKey, bool adcBoard) {
+    auto device = std::make_unique<TDeviceController>(*link, Log(), Host(), PageOperations());
+    device->SetAdcBoardChosen(adcBoard);
+    if (!device->IdentifyDevice(masterKey)) {
+        device.reset();
+        link->ClosePort();
+        return false;
+    }
+    m_link = std::move(link);
+    SetDeviceController(std::move(device));
+    return true;
+}
+
+void TVQ9FormsController::ReleaseDevice() {
+    TFormAppMainController::ReleaseDevice();
+    try {
+        CloseLink();
+    } catch (...) {
+        // The port is going away anyway.
+    }
+}
+
+void TVQ9FormsController::CloseLink() {
+    if (!m_link)
+        return;
+    std::unique_ptr<TComPortWorker> link = std::move(m_link);
+    link->ClosePort();
+}
+
+void TVQ9FormsController::BeforeDisconnect() {
+    // A device on the cable restarts before the port closes, so it leaves
+    // programming mode.
+    if (m_link && !m_modemConnection && m_link->RtsControl() && DeviceController())
+        DeviceController()->RebootPanel();
+}
+
+void TVQ9FormsController::DropConnection() {
+    SetConnected(false);
+    TFormAppMainController::ReleaseDevice();
+    if (m_link)
+        m_link->ClosePort();
+    m_link.reset();
+    m_modemConnection = false;
+}
+
+void TVQ9FormsController::PollConnection() {
+    try {
+        if (m_modemConnection && m_link && DeviceController()) {
+            if (!m_link->Connected()) {
+                DropConnection();
+            } else if (DeviceController()->GetClock().Tick() - m_link->LastSendTick() >
+                       kKeepAliveIdleMs) {
+                bool alive = false;
+                try {
+                    alive = DeviceController()->CheckAlive();
+                } catch (...) {
+                }
+                if (!alive)
+                    DropConnection();
+            }
+        }
+        m_main.setEnabled(true);
+        m_main.SetPollTimer(true);
+    } catch (...) {
+        m_main.SetPollTimer(true);
+        Disconnect();
+        m_modemConnection = false;
+    }
+}
+
+void TVQ9FormsController::RunDeviceCommand(const std::function<void(TDeviceController&)>& command) {
+    if (!DeviceController())
+        return;
+    try {
+        command(*DeviceController());
+    } catch (const TCommException&) {
+        Disconnect();
+    } catch (...) {
+    }
+}
+
+void TVQ9FormsController::Reboot() {
+    RunDeviceCommand([](TDeviceController& c) { c.RebootPanel(); });
+}
+
+void TVQ9FormsController::DeleteHistory() {
+    RunDeviceCommand([](TDeviceController& c) { c.DeleteHistory(); });
+}
+
+void TVQ9FormsController::SyncTime() {
+    RunDeviceCommand([](TDeviceController& c) { c.SyncTime(); });
+}
+
+void TVQ9FormsController::TestOutputsOn() {
+    RunDeviceCommand([](TDeviceController& c) { c.TestOutputsOn(); });
+}
+
+void TVQ9FormsController::TestOutputsOff() {
+    RunDeviceCommand([](TDeviceController& c) { c.TestOutputsOff(); });
+}

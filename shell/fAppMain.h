@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTreeWidget;
+
+// The main window's frame: tool bar, page tree, page host, log pane, status
+// bar and menus. It holds no logic; the page controller drives it.
+class TFormAppMain : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kStatusPanels = 5;
+
+    explicit TFormAppMain(QWidget* parent = nullptr);
+
+    // Tool bar, left to right.
+    QAction* tbConnect;
+    QAction* tbDisconnect;
+    QAction* tbRead;
+    QAction* tbReadAll;
+    QAction* tbWrite;
+    QAction* tbWriteAll;
+    QAction* tbDefault;
+    QAction* tbDefaultAll;
+
+    // Menus and their items.
+    QMenu* mnuFile;
+    QMenu* mnuConnection;
+    QMenu* mnuPanel;
+    QMenu* mnuSettings;
+    QMenu* mnuHelp;
+    QAction* mnuExit;
+    QAction* mnuConnect;
+    QAction* mnuDisconnect;
+    QAction* mnuRead;
+    QAction* mnuWrite;
+    QAction* mnuReadAll;
+    QAction* mnuWriteAll;
+    QAction* mnuSave;
+    QAction* mnuLoad;
+    QAction* mnuDefault;
+    QAction* mnuDefaultAll;
+    QAction* mnuAbout;
+
+    QTreeWidget* tv1;        // page tree
+    QWidget* pageHost;       // the current page fills it
+    QTreeWidget* tvLog;      // activity log
+    QPushButton* btnClearLog;
+    QPushButton* btnSaveLog;
+    QCheckBox* cbScroll;     // "Прокрутка?"
+    QLabel* statusPanels[kStatusPanels];
+
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QList<QMenu*> TopMenus() const;
+    void SetStatusPanelText(int panel, const QString& text);
+    QString StatusPanelText(int panel) const;
+
+    // The log as a text file: one line per entry, child lines after a tab.
+    static QByteArray LogText(const QTreeWidget& log);
+
+protected:
+    // Where TFormMain puts its own items ("Перезагрузить" and what follows).
+    QAction* m_panelTail;
+
+private:
+    QToolBar* m_toolBar;
+};

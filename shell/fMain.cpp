@@ -1,0 +1,169 @@
+#include "shell/fMain.h"
+
+#include "common/IniFile.h"
+#include "shell/Dialogs.h"
+#include "shell/VQ9FormsController.h"
+#include "shell/fAbout.h"
+#include "shell/fProgress.h"
+#include "shell/fTerminal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QCheckBox>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+TFormMain::TFormMain(TUserDialogs& dialogs, const QString& programFolder, const QString& updateKey)
+    : m_dialogs(dialogs) {
+    setWindowTitle(QStringLiteral("Программа настройки ВЕЛКОР GSM-Q9 v.") +
+                   QStringLiteral(VELKOR_VERSION));
+    Timer1.setInterval(kPollIntervalMs);
+    connect(&Timer1, &QTimer::timeout, this, [this] {
+        // The poll turns the timer and the window back on when it is done.
+        Timer1.stop();
+        setEnabled(false);
+        if (m_controller)
+            m_controller->PollConnection();
+        else
+            setEnabled(true);
+    });
+
+    sepReboot = m_panelTail;
+    mnuReboot = new QAction(QStringLiteral("Перезагрузить"), this);
+    mnuReboot->setObjectName(QStringLiteral("mnuReboot"));
+    mnuPanel->addAction(mnuReboot);
+    mnuPanel->addSeparator();
+    mnuUpdateFromFile = new QAction(QStringLiteral("Обновление версии прошивки из файла"), this);
+    mnuUpdateFromFile->setObjectName(QStringLiteral("mnuUpdateFromFile"));
+    mnuPanel->addAction(mnuUpdateFromFile);
+
+    progressBar = new QProgressBar(statusPanels[4]);
+    progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar->setTextVisible(false);
+    progressBar->setGeometry(1, 1, statusPanels[4]->width() - 4, statusBar()->sizeHint().height() - 1);
+
+    const IniFile current(programFolder + QStringLiteral("current.ini"));
+    m_updateUnlocked = !updateKey.isEmpty() &&
+                       current.ReadString(QStringLiteral("Update"),
+                                          QStringLiteral("UpdatePanelVersion")) == updateKey;
+    mnuUpdateFromFile->setVisible(m_updateUnlocked);
+    progressBar->setVisible(m_updateUnlocked);
+
+    terminal = new TTerminalForm(this, [this]() -> TDevice* {
+        return m_controller && m_controller->DeviceController() ? &m_controller->DeviceController()->Device()
+                                                                : nullptr;
+    });
+    auto* terminalKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+T")), this);
+    connect(terminalKey, &QShortcut::activated, terminal, [this] {
+        terminal->show();
+        terminal->raise();
+    });
+
+    connect(btnSaveLog, &QPushButton::clicked, this, &TFormMain::SaveLog);
+    connect(tvLog->model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int) { ScrollToNewLine(parent, first); });
+    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+    connect(mnuAbout, &QAction::triggered, this, [this] { TFormAbout(this).exec(); });
+}
+
+TFormMain::~TFormMain() {
+    // The controller saves the pages, which live in this window.
+    m_controller.reset();
+}
+
+void TFormMain::SetController(std::unique_ptr<TVQ9FormsController> controller) {
+    m_controller = std::move(controller);
+    TVQ9FormsController* c = m_controller.get();
+    auto on = [this](QAction* action, auto member) {
+        connect(action, &QAction::triggered, this, member);
+    };
+    auto connectCommand = [&] {
+        SetStatusPanelText(VersionPanel, QString());
+        c->Connect();
+    };
+    on(tbConnect, connectCommand);
+    on(mnuConnect, connectCommand);
+    on(tbDisconnect, [c] { c->Disconnect(); });
+    on(mnuDisconnect, [c] { c->Disconnect(); });
+    on(tbRead, [c] { c->ReadCurrentPage(); });
+    on(mnuRead, [c] { c->ReadCurrentPage(); });
+    on(tbWrite, [c] { c->WriteCurrentPage(); });
+    on(mnuWrite, [c] { c->WriteCurrentPage(); });
+    on(tbReadAll, [c] { c->ReadAllPages(); });
+    on(mnuReadAll, [c] { c->ReadAllPages(); });
+    on(tbWriteAll, [c] { c->WriteAllPages(); });
+    on(mnuWriteAll, [c] { c->WriteAllPages(); });
+    on(tbDefault, [c] { c->DefaultCurrentPage(); });
+    on(mnuDefault, [c] { c->DefaultCurrentPage(); });
+    on(tbDefaultAll, [c] { c->DefaultAllPages(); });
+    on(mnuDefaultAll, [c] { c->DefaultAllPages(); });
+    on(mnuReboot, [c] { c->Reboot(); });
+    on(mnuSave, [this, c] {
+        const QString name = m_dialogs.SaveFileName(this);
+        if (!name.isEmpty())
+            c->SavePagesToFile(name);
+    });
+    on(mnuLoad, [this, c] {
+        const QString name = m_dialogs.OpenFileName(this);
+        if (!name.isEmpty())
+            c->LoadPagesFromFile(name);
+    });
+}
+
+void TFormMain::SetPollTimer(bool on) {
+    if (on)
+        Timer1.start();
+    else
+        Timer1.stop();
+}
+
+void TFormMain::SetBatteryMode(int mode) { m_batteryMode = mode; }
+
+void TFormMain::SetBusyCursor(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TFormMain::ShowWarning(const QString& text) { m_dialogs.Warning(this, text); }
+
+std::unique_ptr<TProgress> TFormMain::CreateProgress() {
+    return std::make_unique<TFormProgress>(this);
+}
+
+bool TFormMain::SendTerminalCommand(const QString& text) {
+    TDeviceController* device = m_controller ? m_controller->DeviceController() : nullptr;
+    return TTerminalForm::SendCommand(device ? &device->Device() : nullptr, text);
+}
+
+void TFormMain::SaveLog() {
+    const QString name = m_dialogs.SaveFileName(this);
+    if (name.isEmpty())
+        return;
+    QFile f(name);
+    const QByteArray text = LogText(*tvLog);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        m_dialogs.Error(this, QStringLiteral("Не удалось сохранить журнал ") + name +
+                                  QStringLiteral(": ") + f.errorString());
+}
+
+void TFormMain::ScrollToNewLine(const QModelIndex& parent, int first) {
+    if (!cbScroll->isChecked() || parent.isValid())
+        return;
+    tvLog->scrollTo(tvLog->model()->index(first, 0), QAbstractItemView::PositionAtTop);
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    if (m_controller) {
+        m_controller->Disconnect();
+        m_controller.reset();  // saves the pages to current.ini
+    }
+    event->accept();
+}

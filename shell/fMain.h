@@ -1,0 +1,68 @@
+#pragma once
+
+#include "protocol/ControllerHost.h"
+#include "shell/fAppMain.h"
+
+#include <QTimer>
+
+#include <memory>
+
+class QProgressBar;
+class TFormAbout;
+class TMsgFile;
+class TTerminalForm;
+class TUserDialogs;
+class TVQ9FormsController;
+
+// VelkorQ9's main window: the frame plus the poll timer, the reboot and
+// firmware-update menu items, the update progress bar in the status bar and the
+// battery mode. Every command goes to the page controller.
+class TFormMain final : public TFormAppMain, public TControllerHost {
+    Q_OBJECT
+public:
+    static constexpr int kPollIntervalMs = 8000;
+
+    // updateKey: the word in current.ini's "Update" section that shows the
+    // firmware-update-from-file menu.
+    TFormMain(TUserDialogs& dialogs, const QString& programFolder, const QString& updateKey);
+    ~TFormMain() override;
+
+    // Takes the page controller and wires every command to it.
+    void SetController(std::unique_ptr<TVQ9FormsController> controller);
+    TVQ9FormsController* Controller() const { return m_controller.get(); }
+
+    // TControllerHost
+    void SetPollTimer(bool on) override;
+    void SetStatusText(int panel, const QString& text) override { SetStatusPanelText(panel, text); }
+    void SetBatteryMode(int mode) override;
+    void SetBusyCursor(bool busy) override;
+    void ShowWarning(const QString& text) override;
+    std::unique_ptr<TProgress> CreateProgress() override;
+
+    int BatteryMode() const { return m_batteryMode; }
+    void SetMsgFile(TMsgFile* file) { m_msgFile = file; }
+    TMsgFile* MsgFile() const { return m_msgFile; }
+    bool UpdateMenuUnlocked() const { return m_updateUnlocked; }
+    // The device's exchange behind the terminal window.
+    bool SendTerminalCommand(const QString& text);
+    void SaveLog();
+
+    QTimer Timer1;
+    QAction* sepReboot;
+    QAction* mnuReboot;
+    QAction* mnuUpdateFromFile;
+    QProgressBar* progressBar;
+    TTerminalForm* terminal;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ScrollToNewLine(const QModelIndex& parent, int first);
+
+    TUserDialogs& m_dialogs;
+    std::unique_ptr<TVQ9FormsController> m_controller;
+    TMsgFile* m_msgFile = nullptr;
+    int m_batteryMode = 0;
+    bool m_updateUnlocked = false;
+};

@@ -60,6 +60,7 @@ public:
 
 protected:
     SerialPort& Port() { return *m_port; }
+    void SetTimeout(int ms) { m_timeout = ms; }
     Clock& GetClock() { return m_clock; }
     // Whole milliseconds since start, as the waits measure them.
     qint64 Elapsed(qint64 start) const { return m_clock.ElapsedMs() - start; }

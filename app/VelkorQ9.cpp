@@ -2,6 +2,7 @@
 #include "shell/Dialogs.h"
 #include "shell/VQ9FormsController.h"
 #include "shell/fLoad.h"
+#include "shell/ProgramDefaults.h"
 #include "shell/fMain.h"
 
 #include <QApplication>
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
 
     TQtDialogs dialogs;
     const QString folder = apppaths::ProgramFolder();
-    TFormMain window(dialogs, folder, QStringLiteral(VELKOR_UPDATE_MENU_KEY));
+    TFormMain window(dialogs, folder, QString::fromLatin1(defaults::kUpdateMenuKey));
     window.SetController(std::make_unique<TVQ9FormsController>(window, dialogs, folder));
     window.show();
     splash.reset();

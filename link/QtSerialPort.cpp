@@ -2,11 +2,26 @@
 
 #include "link/Exceptions.h"
 
+#include <QSerialPortInfo>
+
 namespace {
 constexpr int kWriteTimeoutMs = 5000;
 }
 
 std::unique_ptr<SerialPort> MakeSystemSerialPort() { return std::make_unique<QtSerialPort>(); }
+
+QStringList SystemSerialPorts() {
+    QStringList names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        names << info.portName();
+#else
+        names << info.systemLocation();
+#endif
+    }
+    names.sort();
+    return names;
+}
 
 void QtSerialPort::Open(const QString& name, int baudRate) {
     Close();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -34,3 +35,6 @@ public:
 // The system's serial port (Qt SerialPort). The object belongs to the thread
 // that last called MoveToThread on it, or that created it.
 std::unique_ptr<SerialPort> MakeSystemSerialPort();
+
+// The system's serial ports by the names Open takes, sorted.
+QStringList SystemSerialPorts();

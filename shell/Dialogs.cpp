@@ -15,6 +15,12 @@ QString WithTxt(const QString& name) {
 }
 } // namespace
 
+void TQtDialogs::Information(QWidget* parent, const QString& text) {
+    QMessageBox::information(parent, QStringLiteral("Информация"), text);
+}
+
+int TQtDialogs::Exec(QDialog& dialog) { return dialog.exec(); }
+
 void TQtDialogs::Warning(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QStringLiteral("Внимание"), text);
 }

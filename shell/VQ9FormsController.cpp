@@ -4,15 +4,20 @@
 #include "common/MsgFile.h"
 #include "history/fATests.h"
 #include "history/fHistory.h"
+#include "common/IniFile.h"
 #include "link/ComPortWorker.h"
 #include "link/Exceptions.h"
+#include "link/ModemWorker.h"
 #include "pages/fCommon.h"
 #include "pages/fEnNumber.h"
 #include "pages/fGPRS.h"
 #include "pages/fLoops.h"
 #include "pages/fWays.h"
 #include "shell/Dialogs.h"
+#include "shell/ProgramDefaults.h"
+#include "shell/fDial.h"
 #include "shell/fMain.h"
+#include "sim/Simulator.h"
 
 #include <QAction>
 #include <QTreeWidget>
@@ -22,9 +27,10 @@ constexpr quint32 kKeepAliveIdleMs = 20000;
 }
 
 TVQ9FormsController::TVQ9FormsController(TFormMain& window, TUserDialogs& dialogs,
-                                         const QString& programFolder)
+                                         const QString& programFolder,
+                                         TFormConnect::Environment environment)
     : TFormAppMainController(window, window, dialogs), m_main(window),
-      m_programFolder(programFolder) {
+      m_programFolder(programFolder), m_environment(std::move(environment)) {
     Start(*window.tv1, m_programFolder + QStringLiteral("current.ini"));
     SetConnected(false);
 }
@@ -87,11 +93,90 @@ void TVQ9FormsController::SetUpTree(const Firmware& fw) {
     }
 }
 
-bool TVQ9FormsController::DoConnect() { return false; }
+bool TVQ9FormsController::DoConnect() {
+    m_main.SetBatteryMode(0);
+    TFormConnect dialog(&m_main, Dialogs(), QString::fromLatin1(defaults::kMasterKey), m_environment);
+    LoadConnectSettings(dialog);
+    const bool ok = Dialogs().Exec(dialog) == QDialog::Accepted;
+    // The typed number is kept whatever the answer.
+    dialog.RememberPhone();
+    SaveConnectSettings(dialog);
+    if (!ok)
+        return false;
+
+    if (dialog.AdcBoardChosen())
+        m_main.SetBatteryMode(1);
+    const bool modem = dialog.ModemChosen();
+    std::unique_ptr<TComPortWorker> link = MakeLink(modem);
+    if (!OpenLink(link, dialog.PortName()))
+        return false;
+    const QString phone = dialog.Phone();
+    const bool dialled = modem && !phone.isEmpty();
+    if (dialled && !Dial(static_cast<TModemWorker&>(*link), phone))
+        return false;
+    if (!AttachDevice(std::move(link), dialog.MasterKey(), dialog.AdcBoardChosen())) {
+        m_modemConnection = false;
+        return false;
+    }
+    if (dialled) {
+        m_modemConnection = true;
+        m_main.SetPollTimer(true);
+    }
+    return true;
+}
+
+std::unique_ptr<TComPortWorker> TVQ9FormsController::MakeLink(bool modem) {
+    Clock& clock = *m_environment.clock;
+    if (modem)
+        return std::make_unique<TModemWorker>(m_environment.openPort(), clock);
+    return std::make_unique<TComPortWorker>(true, m_environment.openPort(), clock);
+}
+
+bool TVQ9FormsController::OpenLink(std::unique_ptr<TComPortWorker>& link, const QString& portName) {
+    try {
+        QString systemName = portName;
+        if (portName == kDemoPortName) {
+            if (!m_demo) {
+                auto demo = std::make_unique<Simulator>();
+                QString error;
+                if (!demo->Start(&error))
+                    throw TException(error);
+                m_demo = std::move(demo);
+            }
+            systemName = m_demo->PortName();
+        }
+        link->OpenPort(systemName);
+        m_main.SetStatusText(TControllerHost::PortPanel, portName);
+        return true;
+    } catch (const std::exception& e) {
+        link.reset();
+        Dialogs().Error(&m_main, QStringLiteral("Ошибка подключения: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool TVQ9FormsController::Dial(TModemWorker& link, const QString& number) {
+    TFormDial dial(&m_main, number, link, Log());
+    return Dialogs().Exec(dial) == QDialog::Accepted;
+}
+
+void TVQ9FormsController::LoadConnectSettings(TFormConnect& dialog) {
+    dialog.LoadFromIni(IniFile(SettingsFile()));
+}
+
+void TVQ9FormsController::SaveConnectSettings(const TFormConnect& dialog) {
+    IniFile ini(SettingsFile());
+    dialog.SaveToIni(ini);
+    QString error;
+    if (!ini.Save(&error))
+        Dialogs().Error(&m_main, QStringLiteral("Не удалось сохранить файл ") + SettingsFile() +
+                                     QStringLiteral(": ") + error);
+}
 
 bool TVQ9FormsController::AttachDevice(std::unique_ptr<TComPortWorker> link,
                                        const QString& masterKey, bool adcBoard) {
-    auto device = std::make_unique<TDeviceController>(*link, Log(), Host(), PageOperations());
+    auto device = std::make_unique<TDeviceController>(*link, Log(), Host(), PageOperations(),
+                                                      *m_environment.clock);
     device->SetAdcBoardChosen(adcBoard);
     if (!device->IdentifyDevice(masterKey)) {
         device.reset();
@@ -116,13 +201,25 @@ void TVQ9FormsController::CloseLink() {
     if (!m_link)
         return;
     std::unique_ptr<TComPortWorker> link = std::move(m_link);
+    m_modemConnection = false;
+    try {
+        if (auto* modem = dynamic_cast<TModemWorker*>(link.get())) {
+            Log()->AddText(QStringLiteral("+++"));
+            modem->Escape();
+            Log()->AddText(QStringLiteral("ATH"));
+            modem->SendHangUp();
+        }
+    } catch (...) {
+        link->ClosePort();
+        throw;
+    }
     link->ClosePort();
 }
 
 void TVQ9FormsController::BeforeDisconnect() {
     // A device on the cable restarts before the port closes, so it leaves
     // programming mode.
-    if (m_link && !m_modemConnection && m_link->RtsControl() && DeviceController())
+    if (m_link && !dynamic_cast<TModemWorker*>(m_link.get()) && DeviceController())
         DeviceController()->RebootPanel();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "shell/FormsController.h"
+#include "shell/fConnect.h"
 
 #include <memory>
 
+class Simulator;
 class TComPortWorker;
 class TFormMain;
+class TModemWorker;
 class TMsgFile;
 class TformIncl;
 
@@ -17,7 +20,8 @@ public:
     // Page indexes, in tree and read-all order.
     enum PageIndex { Common, ATests, Gprs, Ways, Loops, EnNumber, History, PageCount };
 
-    TVQ9FormsController(TFormMain& window, TUserDialogs& dialogs, const QString& programFolder);
+    TVQ9FormsController(TFormMain& window, TUserDialogs& dialogs, const QString& programFolder,
+                        TFormConnect::Environment environment = {});
     ~TVQ9FormsController() override;
 
     void CreatePages() override;
@@ -26,10 +30,19 @@ public:
     void ReleaseDevice() override;
     void BeforeDisconnect() override;
 
+    // Opens the named port on the link (the demo device starts first); reports
+    // a failure in an error box and frees the link.
+    bool OpenLink(std::unique_ptr<TComPortWorker>& link, const QString& portName);
+    // Runs the dial window on the modem link; true once the call is up.
+    bool Dial(TModemWorker& link, const QString& number);
     // Takes an opened link, identifies the device on it and, on success, keeps
     // both. On failure the link is closed and freed.
     bool AttachDevice(std::unique_ptr<TComPortWorker> link, const QString& masterKey,
                       bool adcBoard);
+    // A new link of the chosen kind, not yet open.
+    std::unique_ptr<TComPortWorker> MakeLink(bool modem);
+    void LoadConnectSettings(TFormConnect& dialog);
+    void SaveConnectSettings(const TFormConnect& dialog);
     // One tick of the main window's poll timer.
     void PollConnection();
 
@@ -44,6 +57,9 @@ public:
     TComPortWorker* Link() const { return m_link.get(); }
     bool ModemConnection() const { return m_modemConnection; }
     const QString& ProgramFolder() const { return m_programFolder; }
+    QString SettingsFile() const { return m_programFolder + QStringLiteral("current.ini"); }
+    // The in-process device behind "Демо-устройство", once started.
+    Simulator* DemoDevice() const { return m_demo.get(); }
 
 private:
     void RunDeviceCommand(const std::function<void(TDeviceController&)>& command);
@@ -54,6 +70,8 @@ private:
 
     TFormMain& m_main;
     QString m_programFolder;
+    TFormConnect::Environment m_environment;
+    std::unique_ptr<Simulator> m_demo;
     std::unique_ptr<TMsgFile> m_msgFile;
     std::unique_ptr<TComPortWorker> m_link;
     bool m_modemConnection = false;

@@ -142,9 +142,13 @@ void TformIncl::ClearMarks() {
     }
 }
 
-void TformIncl::LoadFromIni(const IniFile& ini) {
-    const QString section = objectName();
-    for (QWidget* w : m_controls) {
+void TformIncl::LoadFromIni(const IniFile& ini) { LoadControls(m_controls, ini, objectName()); }
+
+void TformIncl::SaveToIni(IniFile& ini) const { SaveControls(m_controls, ini, objectName()); }
+
+void TformIncl::LoadControls(const std::vector<QWidget*>& controls, const IniFile& ini,
+                             const QString& section) {
+    for (QWidget* w : controls) {
         const QString key = w->objectName();
         switch (KindOf(w)) {
         case Kind::Edit:
@@ -186,9 +190,9 @@ void TformIncl::LoadFromIni(const IniFile& ini) {
     }
 }
 
-void TformIncl::SaveToIni(IniFile& ini) const {
-    const QString section = objectName();
-    for (QWidget* w : m_controls) {
+void TformIncl::SaveControls(const std::vector<QWidget*>& controls, IniFile& ini,
+                             const QString& section) {
+    for (QWidget* w : controls) {
         const QString key = w->objectName();
         switch (KindOf(w)) {
         case Kind::Edit: ini.WriteString(section, key, static_cast<QLineEdit*>(w)->text()); break;

@@ -44,6 +44,13 @@ public:
     static void MarkBold(QWidget* control);
     static void MarkBang(QAbstractButton* button);
 
+    // The settings-file routines over any list of controls and section; the
+    // connection dialog keeps its state with them too.
+    static void LoadControls(const std::vector<QWidget*>& controls, const IniFile& ini,
+                             const QString& section);
+    static void SaveControls(const std::vector<QWidget*>& controls, IniFile& ini,
+                             const QString& section);
+
     // "true"/"false" in any case, or a number (0 false, other true).
     static bool ParseBool(const QString& text, bool* ok);
 

@@ -74,16 +74,20 @@ TFormMain::TFormMain(TUserDialogs& dialogs, const QString& programFolder, const 
 
 TFormMain::~TFormMain() {
     // The controller saves the pages, which live in this window.
+    m_commands.reset();
     m_controller.reset();
 }
 
 void TFormMain::SetController(std::unique_ptr<TVQ9FormsController> controller) {
+    // Commands are connected through a context object that goes with the
+    // controller, so a replaced controller never receives another command.
+    m_commands = std::make_unique<QObject>();
     m_controller = std::move(controller);
     TVQ9FormsController* c = m_controller.get();
     auto on = [this](QAction* action, auto member) {
-        connect(action, &QAction::triggered, this, member);
+        connect(action, &QAction::triggered, m_commands.get(), member);
     };
-    auto connectCommand = [&] {
+    auto connectCommand = [this, c] {
         SetStatusPanelText(VersionPanel, QString());
         c->Connect();
     };
@@ -163,6 +167,7 @@ void TFormMain::ScrollToNewLine(const QModelIndex& parent, int first) {
 void TFormMain::closeEvent(QCloseEvent* event) {
     if (m_controller) {
         m_controller->Disconnect();
+        m_commands.reset();
         m_controller.reset();  // saves the pages to current.ini
     }
     event->accept();

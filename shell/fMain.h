@@ -62,6 +62,7 @@ private:
 
     TUserDialogs& m_dialogs;
     std::unique_ptr<TVQ9FormsController> m_controller;
+    std::unique_ptr<QObject> m_commands;
     TMsgFile* m_msgFile = nullptr;
     int m_batteryMode = 0;
     bool m_updateUnlocked = false;

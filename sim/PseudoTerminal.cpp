@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-PseudoTerminal::~PseudoTerminal() { Close(); }
+PseudoTerminal::~PseudoTerminal() {
+    Close();
+}
 
 bool PseudoTerminal::Open(QString* error) {
     Close();
@@ -69,4 +72,11 @@ QByteArray PseudoTerminal::Read(int ms) {
         out.append(buf, n);
     }
     return out;
+}
+
+int PseudoTerminal::PendingAtProgram() const {
+    int n = 0;
+    if (m_slave < 0 || ::ioctl(m_slave, FIONREAD, &n) != 0)
+        return 0;
+    return n;
 }

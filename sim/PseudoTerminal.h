@@ -27,6 +27,8 @@ public:
     bool Write(const QByteArray& bytes);
     // Waits up to ms for input, then returns what is there (possibly nothing).
     QByteArray Read(int ms);
+    // Bytes written here that the program has not read yet.
+    int PendingAtProgram() const;
 
 private:
     int m_master = -1;

@@ -27,10 +27,10 @@ struct SimOptions {
     int baud = 19200;
 
     // How long the device is busy or silent for its slow operations.
-    int restartMs = 3000;     // after "reset" and after a firmware update
-    int eraseMs = 1500;       // history erase
-    int flashEraseMs = 1500;  // boot loader "BE"
-    int flashWriteMs = 4000;  // boot loader "EE": programming before the restart
+    int restartMs = 3000;    // after "reset" and after a firmware update
+    int eraseMs = 1500;      // history erase
+    int flashEraseMs = 1500; // boot loader "BE"
+    int flashWriteMs = 4000; // boot loader "EE": programming before the restart
 
     // Parameters, clock and history are loaded from and saved to this file.
     QString stateFile;

@@ -34,7 +34,9 @@ int HexValue(const QString& text) {
     return text.toInt(nullptr, 16);
 }
 
-ValueRule HexBytes(int count) { return HexBytesIn(count, 0x00, 0xFF); }
+ValueRule HexBytes(int count) {
+    return HexBytesIn(count, 0x00, 0xFF);
+}
 
 ValueRule HexBytesIn(int count, int lo, int hi) {
     return [=](const QString& v) -> std::optional<QString> {
@@ -60,7 +62,9 @@ ValueRule HexWordIn(int lo, int hi, bool allowOff) {
     };
 }
 
-ValueRule Flag() { return OneOf({QStringLiteral("00"), QStringLiteral("FF")}); }
+ValueRule Flag() {
+    return OneOf({QStringLiteral("00"), QStringLiteral("FF")});
+}
 
 ValueRule OneOf(const QStringList& codes) {
     return [=](const QString& v) -> std::optional<QString> {

@@ -33,6 +33,7 @@ struct MainRig {
     QTemporaryDir dir;
     RecordingDialogs dialogs;
     FakeClock clock;
+    std::unique_ptr<FakeSerialPort> ownedPort;  // outlives the link that uses it
     FakeSerialPort* port = nullptr;
     std::unique_ptr<TFormMain> window;
     TVQ9FormsController* c = nullptr;
@@ -67,15 +68,15 @@ struct MainRig {
                    : frame == "+typepan\r" ? QByteArray(">C7\r\nOK\r\n")
                                            : QByteArray("\r\nOK\r\n");
         };
-        auto fake = std::make_unique<FakeSerialPort>(clock);
-        port = fake.get();
+        ownedPort = std::make_unique<FakeSerialPort>(clock);
+        port = ownedPort.get();
         port->SetResponder([this](const QByteArray& frame) {
             frames << QString::fromLatin1(frame);
             const QByteArray reply = answer(frame);
             if (!reply.isEmpty())
                 port->QueueInput(reply, 10);
         });
-        auto link = std::make_unique<TComPortWorker>(true, std::move(fake), clock);
+        auto link = std::make_unique<TComPortWorker>(true, std::make_unique<ForwardingPort>(*port), clock);
         link->OpenPort("ttyFAKE");
         const bool ok = c->AttachDevice(std::move(link), "1234", false);
         c->SetConnected(ok);
@@ -272,7 +273,7 @@ TEST(MainWindow, DisconnectRebootsACableDeviceThenClosesThePort) {
     ASSERT_TRUE(r.Connect());
     r.window->tbDisconnect->trigger();
     EXPECT_EQ(r.frames, QStringList{"+reset\r"});
-    EXPECT_FALSE(r.port->IsOpen() && r.c->Link());
+    EXPECT_FALSE(r.port->IsOpen());
     EXPECT_EQ(r.c->Link(), nullptr);
     EXPECT_TRUE(r.window->tbConnect->isEnabled());
 }

@@ -56,3 +56,25 @@ private:
     std::deque<Chunk> m_input;
     std::function<void(const QByteArray&)> m_responder;
 };
+
+// Hands a FakeSerialPort owned elsewhere to code that takes ownership of its
+// port, so a test can still look at the port after that code freed it.
+class ForwardingPort final : public SerialPort {
+public:
+    explicit ForwardingPort(FakeSerialPort& port) : m_port(port) {}
+    void Open(const QString& name, int baudRate) override { m_port.Open(name, baudRate); }
+    void Close() override { m_port.Close(); }
+    bool IsOpen() const override { return m_port.IsOpen(); }
+    QString Name() const override { return m_port.Name(); }
+    qint64 PendingInput() override { return m_port.PendingInput(); }
+    QByteArray ReadAll() override { return m_port.ReadAll(); }
+    void WriteAll(const QByteArray& bytes) override { m_port.WriteAll(bytes); }
+    void PurgeInput() override { m_port.PurgeInput(); }
+    void PurgeOutput() override { m_port.PurgeOutput(); }
+    void SetDtr(bool on) override { m_port.SetDtr(on); }
+    void SetRts(bool on) override { m_port.SetRts(on); }
+    bool WaitForInput(int ms) override { return m_port.WaitForInput(ms); }
+
+private:
+    FakeSerialPort& m_port;
+};

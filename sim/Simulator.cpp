@@ -1,0 +1,299 @@
+#include "sim/Simulator.h"
+
+#include "common/Clock.h"
+#include "common/Cp1251.h"
+#include "common/IniFile.h"
+
+#include <chrono>
+
+namespace {
+
+// Paced replies go out in slices of this many milliseconds of line time.
+constexpr int kPaceSliceMs = 5;
+constexpr int kBitsPerByte = 10;
+
+// Texts handed to another thread share nothing with the model's own.
+QString Detached(const QString& text) {
+    return QString(text.constData(), text.size());
+}
+
+qsizetype FrameEnd(const QByteArray& bytes) {
+    const qsizetype cr = bytes.indexOf('\r');
+    const qsizetype lf = bytes.indexOf('\n');
+    if (cr < 0 || lf < 0)
+        return std::max(cr, lf);
+    return std::min(cr, lf);
+}
+
+} // namespace
+
+Simulator::Simulator(SimOptions options)
+    : m_options(std::move(options)),
+      m_model(std::make_unique<DeviceModel>(m_options, SystemClock())) {
+    if (!m_options.stateFile.isEmpty())
+        m_model->Load(IniFile(m_options.stateFile));
+}
+
+Simulator::~Simulator() {
+    Stop();
+}
+
+bool Simulator::Start(QString* error) {
+    if (IsRunning())
+        return true;
+    if (!FirmwareVersion::Parse(m_options.firmware)) {
+        if (error)
+            *error = QStringLiteral("not a firmware version text: ") + m_options.firmware;
+        return false;
+    }
+    if (!m_options.logFile.isEmpty() && !m_log.OpenFile(m_options.logFile, error))
+        return false;
+    if (!m_pty.Open(error))
+        return false;
+    m_portName = m_pty.SlaveName();
+    m_stop = false;
+    m_lineOpen = true;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void Simulator::Stop() {
+    if (!IsRunning())
+        return;
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+    m_pty.Close();
+    m_lineOpen = false;
+    std::lock_guard lock(m_mutex);
+    SaveStateLocked(nullptr);
+}
+
+QString Simulator::PortName() const {
+    return m_portName;
+}
+
+QStringList Simulator::ReceivedFrames() const {
+    QStringList frames;
+    for (const FrameLogEntry& e : m_log.Entries())
+        if (e.kind == FrameLogEntry::Kind::Received) {
+            QByteArray f = e.bytes;
+            while (f.endsWith('\r') || f.endsWith('\n'))
+                f.chop(1);
+            frames << cp1251::decode(f);
+        }
+    return frames;
+}
+
+QString Simulator::Firmware() const {
+    std::lock_guard lock(m_mutex);
+    return Detached(m_model->Firmware().text);
+}
+
+std::optional<QString> Simulator::Parameter(const QString& word) const {
+    std::lock_guard lock(m_mutex);
+    const std::optional<QString> value = m_model->Parameter(word);
+    if (!value)
+        return std::nullopt;
+    return Detached(*value);
+}
+
+bool Simulator::SetParameter(const QString& word, const QString& value) {
+    std::lock_guard lock(m_mutex);
+    return m_model->SetParameter(word, Detached(value));
+}
+
+void Simulator::WithDevice(const std::function<void(DeviceModel&)>& action) {
+    std::lock_guard lock(m_mutex);
+    action(*m_model);
+}
+
+bool Simulator::SaveState(QString* error) {
+    std::lock_guard lock(m_mutex);
+    return SaveStateLocked(error);
+}
+
+bool Simulator::SaveStateLocked(QString* error) {
+    if (m_options.stateFile.isEmpty())
+        return true;
+    IniFile ini(m_options.stateFile); // keeps whatever else the file holds
+    m_model->Save(ini);
+    return ini.Save(error);
+}
+
+void Simulator::DropReplies(int count) {
+    std::lock_guard lock(m_mutex);
+    m_dropReplies = count;
+}
+
+void Simulator::AnswerWith(const QString& word, const QString& answer, int times) {
+    std::lock_guard lock(m_mutex);
+    m_answers.push_back(FixedAnswer{Detached(word), cp1251::encode(answer) + "\r\n", times});
+}
+
+void Simulator::ClearAnswers() {
+    std::lock_guard lock(m_mutex);
+    m_answers.clear();
+}
+
+void Simulator::SplitNextReply(int pauseMs) {
+    std::lock_guard lock(m_mutex);
+    m_splitPauseMs = pauseMs;
+}
+
+void Simulator::CloseAfterFrames(int frames) {
+    std::lock_guard lock(m_mutex);
+    m_closeAfter = frames;
+}
+
+void Simulator::Run() {
+    QByteArray pending;
+    bool overrun = false;
+    while (!m_stop) {
+        if (!m_lineOpen) {
+            Pause(kPollMs);
+            continue;
+        }
+        pending += m_pty.Read(kPollMs);
+        for (qsizetype end; m_lineOpen && !m_stop && (end = FrameEnd(pending)) >= 0;) {
+            qsizetype next = end + 1;
+            if (pending[end] == '\r' && next < pending.size() && pending[next] == '\n')
+                ++next;
+            const QByteArray raw = pending.left(next);
+            const QByteArray frame = pending.left(end);
+            pending.remove(0, next);
+            // A blank line, or the LF of a CR LF that came in two reads.
+            if (frame.isEmpty() && !overrun)
+                continue;
+            const bool tooLong = frame.size() > kMaxFrameBytes;
+            Serve(raw, frame, std::exchange(overrun, false) || tooLong);
+        }
+        if (pending.size() > kMaxFrameBytes) {
+            m_log.Add(FrameLogEntry::Kind::Received, pending);
+            Note(QStringLiteral("input overrun, frame discarded"));
+            pending.clear();
+            overrun = true;
+        }
+    }
+}
+
+void Simulator::Serve(const QByteArray& raw, const QByteArray& frame, bool overrun) {
+    m_log.Add(FrameLogEntry::Kind::Received, raw);
+    const Plan plan = PlanReply(frame, overrun);
+    if (!plan.note.isEmpty())
+        Note(plan.note);
+    if (plan.dropped) {
+        m_log.Add(FrameLogEntry::Kind::Note, "reply dropped: " + plan.reply);
+    } else if (!plan.reply.isEmpty() && Pause(m_options.latencyMs + plan.busyMs)) {
+        Send(plan.reply, plan.splitPauseMs);
+    }
+    if (plan.closeLine)
+        CloseLine();
+}
+
+Simulator::Plan Simulator::PlanReply(const QByteArray& frame, bool overrun) {
+    std::lock_guard lock(m_mutex);
+    Plan plan;
+    if (overrun) {
+        plan.reply = "ERROR\r\n";
+    } else if (std::optional<QByteArray> fixed = FixedAnswerFor(frame)) {
+        plan.reply = *fixed;
+    } else {
+        DeviceReply r = m_model->Handle(frame);
+        plan.reply = std::move(r.bytes);
+        plan.busyMs = r.busyMs;
+        plan.note = std::move(r.note);
+        QString error;
+        if (m_model->TakeChanged() && !SaveStateLocked(&error))
+            plan.note = QStringLiteral("state not saved: ") + error;
+    }
+    if (!plan.reply.isEmpty() && m_dropReplies > 0) {
+        --m_dropReplies;
+        plan.dropped = true;
+    }
+    if (!plan.reply.isEmpty() && !plan.dropped)
+        plan.splitPauseMs = std::exchange(m_splitPauseMs, -1);
+    plan.closeLine = m_closeAfter > 0 && --m_closeAfter == 0;
+    return plan;
+}
+
+std::optional<QByteArray> Simulator::FixedAnswerFor(const QByteArray& frame) {
+    QString command = cp1251::decode(frame);
+    if (command.startsWith(QLatin1Char('+')))
+        command.remove(0, 1);
+    for (auto it = m_answers.begin(); it != m_answers.end(); ++it) {
+        if (!command.startsWith(it->word))
+            continue;
+        const QByteArray answer = it->answer;
+        if (it->times > 0 && --it->times == 0)
+            m_answers.erase(it);
+        return answer;
+    }
+    return std::nullopt;
+}
+
+void Simulator::Send(const QByteArray& reply, int splitPauseMs) {
+    if (splitPauseMs < 0) {
+        m_log.Add(FrameLogEntry::Kind::Sent, reply);
+        WritePaced(reply);
+        return;
+    }
+    // Inside the final "OK", so only the two parts together complete the reply.
+    const qsizetype ok = reply.lastIndexOf("OK");
+    const qsizetype at = ok >= 0 ? ok + 1 : reply.size() / 2;
+    const QByteArray first = reply.left(at);
+    const QByteArray second = reply.mid(at);
+    m_log.Add(FrameLogEntry::Kind::Sent, first);
+    WritePaced(first);
+    if (!Pause(splitPauseMs))
+        return;
+    m_log.Add(FrameLogEntry::Kind::Sent, second);
+    WritePaced(second);
+}
+
+void Simulator::WritePaced(const QByteArray& bytes) {
+    if (m_options.baud <= 0) {
+        m_pty.Write(bytes);
+        return;
+    }
+    using namespace std::chrono;
+    const double bytesPerSecond = static_cast<double>(m_options.baud) / kBitsPerByte;
+    const qsizetype slice =
+        std::max<qsizetype>(1, static_cast<qsizetype>(bytesPerSecond * kPaceSliceMs / 1000));
+    const auto start = steady_clock::now();
+    for (qsizetype sent = 0; sent < bytes.size() && !m_stop;) {
+        const qsizetype n = std::min(slice, bytes.size() - sent);
+        if (!m_pty.Write(bytes.mid(sent, n)))
+            return;
+        sent += n;
+        // A byte is on the line until its last bit has gone out.
+        std::this_thread::sleep_until(
+            start + duration_cast<steady_clock::duration>(duration<double>(sent / bytesPerSecond)));
+    }
+}
+
+void Simulator::CloseLine() {
+    using namespace std::chrono;
+    // Bytes written to the master reach the program's side a moment later.
+    Pause(kCloseGraceMs);
+    const auto giveUp = steady_clock::now() + milliseconds(kCloseDrainMs - kCloseGraceMs);
+    while (m_pty.PendingAtProgram() > 0 && steady_clock::now() < giveUp && Pause(kPollMs)) {
+    }
+    m_pty.Close();
+    m_lineOpen = false;
+    Note(QStringLiteral("line closed"));
+}
+
+bool Simulator::Pause(int ms) {
+    if (ms <= 0)
+        return !m_stop;
+    std::unique_lock lock(m_wakeMutex);
+    return !m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
+}
+
+void Simulator::Note(const QString& text) {
+    m_log.Add(FrameLogEntry::Kind::Note, cp1251::encode(text));
+}

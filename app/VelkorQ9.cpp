@@ -1,16 +1,84 @@
 #include "common/AppPaths.h"
+#include "shell/BatchRun.h"
 #include "shell/Dialogs.h"
-#include "shell/VQ9FormsController.h"
-#include "shell/fLoad.h"
 #include "shell/ProgramDefaults.h"
+#include "shell/VQ9FormsController.h"
+#include "shell/fConnect.h"
+#include "shell/fLoad.h"
 #include "shell/fMain.h"
 
 #include <QApplication>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: VelkorQ9 [--demo] [--screenshot FILE]\n"
+    "       VelkorQ9 --batch ... (see VelkorQ9 --batch --help)\n"
+    "\n"
+    "  --demo             connect to the built-in demo device and read it\n"
+    "  --screenshot FILE  save a picture of the main window to FILE and exit\n";
+
+// Connects to the demo device and reads every page, as a first look.
+void ConnectDemo(TFormMain& window) {
+    TVQ9FormsController& c = *window.Controller();
+    c.SetPreferredPort(kDemoPortName);
+    TVQ9FormsController::ConnectionRequest request;
+    request.port = kDemoPortName;
+    request.masterKey = QString::fromLatin1(defaults::kMasterKey);
+    const bool connected = c.ConnectTo(request);
+    c.SetConnected(connected);
+    if (connected)
+        c.ReadAllPages();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const bool batchMode = args.contains(QStringLiteral("--batch"));
+    // A batch run needs no screen.
+    if (batchMode && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VelkorQ9"));
     QApplication::setApplicationVersion(QStringLiteral(VELKOR_VERSION));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    if (batchMode) {
+        args.removeAll(QStringLiteral("--batch"));
+        if (args.contains(QStringLiteral("--help"))) {
+            out << batch::Help();
+            return batch::kOk;
+        }
+        QString error;
+        const std::optional<batch::Options> options = batch::Parse(args, &error);
+        if (!options) {
+            err << error << "\n\n" << batch::Help();
+            return batch::kUsage;
+        }
+        return batch::Run(*options, out, err);
+    }
+
+    bool demo = false;
+    QString screenshot;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--demo")) {
+            demo = true;
+        } else if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size()) {
+            screenshot = args[++i];
+        } else {
+            err << kUsage;
+            return args[i] == QLatin1String("--help") ? 0 : 3;
+        }
+    }
 
     auto splash = std::make_unique<TFormLoad>();
     splash->show();
@@ -22,5 +90,15 @@ int main(int argc, char** argv) {
     window.SetController(std::make_unique<TVQ9FormsController>(window, dialogs, folder));
     window.show();
     splash.reset();
+
+    QTimer::singleShot(0, &window, [&] {
+        if (demo)
+            ConnectDemo(window);
+        if (!screenshot.isEmpty()) {
+            if (!window.grab().save(screenshot))
+                err << "cannot save " << screenshot << Qt::endl;
+            window.close();
+        }
+    });
     return app.exec();
 }

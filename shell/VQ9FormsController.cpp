@@ -20,6 +20,8 @@
 #include "sim/Simulator.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QTreeWidget>
 
 namespace {
@@ -104,17 +106,33 @@ bool TVQ9FormsController::DoConnect() {
     if (!ok)
         return false;
 
-    if (dialog.AdcBoardChosen())
+    ConnectionRequest request;
+    request.port = dialog.PortName();
+    request.modem = dialog.ModemChosen();
+    request.phone = dialog.Phone();
+    request.masterKey = dialog.MasterKey();
+    request.adcBoard = dialog.AdcBoardChosen();
+    return ConnectTo(request);
+}
+
+bool TVQ9FormsController::ConnectTo(const ConnectionRequest& request) {
+    if (request.adcBoard)
         m_main.SetBatteryMode(1);
-    const bool modem = dialog.ModemChosen();
-    std::unique_ptr<TComPortWorker> link = MakeLink(modem);
-    if (!OpenLink(link, dialog.PortName()))
+    std::unique_ptr<TComPortWorker> link = MakeLink(request.modem);
+    if (!OpenLink(link, request.port))
         return false;
-    const QString phone = dialog.Phone();
-    const bool dialled = modem && !phone.isEmpty();
-    if (dialled && !Dial(static_cast<TModemWorker&>(*link), phone))
-        return false;
-    if (!AttachDevice(std::move(link), dialog.MasterKey(), dialog.AdcBoardChosen())) {
+    const bool dialled = request.modem && !request.phone.isEmpty();
+    if (dialled) {
+        auto& modem = static_cast<TModemWorker&>(*link);
+        const bool up = request.dialWindow
+                            ? Dial(modem, request.phone)
+                            : modem.Dial(request.phone, Log(), [this](const QString& status) {
+                                  Log()->AddInfo(status);
+                              });
+        if (!up)
+            return false;
+    }
+    if (!AttachDevice(std::move(link), request.masterKey, request.adcBoard)) {
         m_modemConnection = false;
         return false;
     }
@@ -162,6 +180,10 @@ bool TVQ9FormsController::Dial(TModemWorker& link, const QString& number) {
 
 void TVQ9FormsController::LoadConnectSettings(TFormConnect& dialog) {
     dialog.LoadFromIni(IniFile(SettingsFile()));
+    if (!m_preferredPort.isEmpty()) {
+        dialog.ComPorts->setCurrentIndex(dialog.ComPorts->findText(m_preferredPort));
+        dialog.rb1->setChecked(true);
+    }
 }
 
 void TVQ9FormsController::SaveConnectSettings(const TFormConnect& dialog) {

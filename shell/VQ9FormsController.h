@@ -30,6 +30,16 @@ public:
     void ReleaseDevice() override;
     void BeforeDisconnect() override;
 
+    struct ConnectionRequest {
+        QString port;
+        bool modem = false;
+        QString phone;  // dialled when a modem is used and it is not empty
+        QString masterKey;
+        bool adcBoard = false;
+        bool dialWindow = true;  // false: dial without showing the dial window
+    };
+    // The connection flow after the dialog: open, dial, identify.
+    bool ConnectTo(const ConnectionRequest& request);
     // Opens the named port on the link (the demo device starts first); reports
     // a failure in an error box and frees the link.
     bool OpenLink(std::unique_ptr<TComPortWorker>& link, const QString& portName);
@@ -42,6 +52,8 @@ public:
     // A new link of the chosen kind, not yet open.
     std::unique_ptr<TComPortWorker> MakeLink(bool modem);
     void LoadConnectSettings(TFormConnect& dialog);
+    // A port the connection dialog offers first, whatever it chose last time.
+    void SetPreferredPort(const QString& port) { m_preferredPort = port; }
     void SaveConnectSettings(const TFormConnect& dialog);
     // One tick of the main window's poll timer.
     void PollConnection();
@@ -72,6 +84,7 @@ private:
     QString m_programFolder;
     TFormConnect::Environment m_environment;
     std::unique_ptr<Simulator> m_demo;
+    QString m_preferredPort;
     std::unique_ptr<TMsgFile> m_msgFile;
     std::unique_ptr<TComPortWorker> m_link;
     bool m_modemConnection = false;

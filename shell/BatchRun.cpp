@@ -1,0 +1,232 @@
+#include "shell/BatchRun.h"
+
+#include "common/Cp1251.h"
+#include "shell/Dialogs.h"
+#include "shell/ProgramDefaults.h"
+#include "shell/VQ9FormsController.h"
+#include "shell/fConnect.h"
+#include "shell/fMain.h"
+#include "shell/fTerminal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTreeWidget>
+
+namespace batch {
+namespace {
+
+// Nobody is at the screen: what a dialog would show goes to standard error.
+class BatchDialogs final : public TUserDialogs {
+public:
+    explicit BatchDialogs(QTextStream& err) : m_err(err) {}
+    void Information(QWidget*, const QString& text) override { m_err << text << Qt::endl; }
+    void Warning(QWidget*, const QString& text) override {
+        ++warnings;
+        m_err << QString(text).replace(QLatin1String("\n\r"), QLatin1String(" ")) << Qt::endl;
+    }
+    void Error(QWidget*, const QString& text) override {
+        ++failures;
+        m_err << text << Qt::endl;
+    }
+    int Exec(QDialog&) override { return 0; }
+    QString SaveFileName(QWidget*) override { return {}; }
+    QString OpenFileName(QWidget*) override { return {}; }
+    void ShowErrors(QWidget*, const QStringList& errors) override {
+        parameterErrors += errors.size();
+        for (const QString& e : errors)
+            m_err << e << Qt::endl;
+    }
+
+    int warnings = 0;
+    int failures = 0;
+    int parameterErrors = 0;
+
+private:
+    QTextStream& m_err;
+};
+
+const QStringList kCommands = {QStringLiteral("identify"),  QStringLiteral("read-all"),
+                               QStringLiteral("write-all"), QStringLiteral("send"),
+                               QStringLiteral("sync-time"), QStringLiteral("reboot")};
+
+bool TakesArgument(const QString& command) {
+    return command == QLatin1String("read-all") || command == QLatin1String("write-all") ||
+           command == QLatin1String("send");
+}
+
+// The log's error lines, which say why identification failed.
+void PrintLogErrors(const QTreeWidget& log, QTextStream& err) {
+    for (int i = 0; i < log.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = log.topLevelItem(i);
+        if (item->background(0).color() == QColor(0xFF0000))
+            err << item->text(0) << Qt::endl;
+    }
+}
+
+} // namespace
+
+QString Help() {
+    return QStringLiteral(
+        "Usage: VelkorQ9 --batch [--port NAME | --demo] [--modem NUMBER] [--master-key KEY]\n"
+        "                        [--battery] [--log FILE] COMMAND\n"
+        "\n"
+        "Connects to the device without a window, runs one command and disconnects\n"
+        "(a device on the cable is restarted then, as the window does).\n"
+        "\n"
+        "  --port NAME        serial port, e.g. /dev/ttyUSB0\n"
+        "  --demo             the built-in demo device instead of a port\n"
+        "  --modem NUMBER     the port has a modem; dial NUMBER first\n"
+        "  --master-key KEY   access code for firmware that asks for it (default %1)\n"
+        "  --battery          the board edition that measures the battery charge\n"
+        "  --log FILE         write the activity log to FILE (Windows-1251)\n"
+        "\n"
+        "Commands:\n"
+        "  identify           print the version text, V, B and the hardware\n"
+        "  read-all FILE      read every page into the settings file FILE\n"
+        "  write-all FILE     write every page from the settings file FILE\n"
+        "  send TEXT          send TEXT as the terminal does and print the reply\n"
+        "  sync-time          set the device clock from this computer\n"
+        "  reboot             restart the device\n"
+        "\n"
+        "Exit status: 0 success, 1 parameters failed (listed on standard error),\n"
+        "2 connecting or identifying failed, 3 bad arguments or files.\n")
+        .arg(QLatin1String(defaults::kMasterKey));
+}
+
+std::optional<Options> Parse(const QStringList& arguments, QString* error) {
+    Options o;
+    o.masterKey = QString::fromLatin1(defaults::kMasterKey);
+    auto fail = [error](const QString& why) {
+        *error = why;
+        return std::nullopt;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        auto value = [&](QString& target) {
+            if (i + 1 >= arguments.size())
+                return false;
+            target = arguments[++i];
+            return true;
+        };
+        if (a == QLatin1String("--port")) {
+            if (!value(o.port))
+                return fail(QStringLiteral("--port needs a port name"));
+        } else if (a == QLatin1String("--demo")) {
+            o.demo = true;
+        } else if (a == QLatin1String("--modem")) {
+            if (!value(o.modemNumber))
+                return fail(QStringLiteral("--modem needs a telephone number"));
+        } else if (a == QLatin1String("--master-key")) {
+            if (!value(o.masterKey))
+                return fail(QStringLiteral("--master-key needs a key"));
+        } else if (a == QLatin1String("--battery")) {
+            o.battery = true;
+        } else if (a == QLatin1String("--log")) {
+            if (!value(o.logFile))
+                return fail(QStringLiteral("--log needs a file name"));
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return fail(QStringLiteral("unknown option ") + a);
+        } else if (o.command.isEmpty()) {
+            if (!kCommands.contains(a))
+                return fail(QStringLiteral("unknown command ") + a);
+            o.command = a;
+            if (TakesArgument(a) && !value(o.argument))
+                return fail(a + QStringLiteral(" needs an argument"));
+        } else {
+            return fail(QStringLiteral("unexpected argument ") + a);
+        }
+    }
+    if (o.command.isEmpty())
+        return fail(QStringLiteral("no command given"));
+    if (o.demo == !o.port.isEmpty())
+        return fail(QStringLiteral("give either --port NAME or --demo"));
+    return o;
+}
+
+int Run(const Options& o, QTextStream& out, QTextStream& err) {
+    if (o.command == QLatin1String("write-all") && !QFileInfo(o.argument).isFile()) {
+        err << "no such settings file: " << o.argument << Qt::endl;
+        return kUsage;
+    }
+
+    // A scratch program folder: a batch run leaves the user's current.ini alone.
+    QTemporaryDir scratch;
+    const QString folder = scratch.path() + QLatin1Char('/');
+    BatchDialogs dialogs(err);
+    TFormMain window(dialogs, folder, QString());
+    window.SetController(std::make_unique<TVQ9FormsController>(window, dialogs, folder));
+    TVQ9FormsController& c = *window.Controller();
+
+    auto writeLog = [&] {
+        if (o.logFile.isEmpty())
+            return;
+        QFile f(o.logFile);
+        const QByteArray text = TFormAppMain::LogText(*window.tvLog);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            err << "cannot write the log " << o.logFile << ": " << f.errorString() << Qt::endl;
+    };
+
+    TVQ9FormsController::ConnectionRequest request;
+    request.port = o.demo ? kDemoPortName : o.port;
+    request.modem = !o.modemNumber.isEmpty();
+    request.phone = o.modemNumber;
+    request.masterKey = o.masterKey;
+    request.adcBoard = o.battery;
+    request.dialWindow = false;
+    const bool connected = c.ConnectTo(request);
+    c.SetConnected(connected);
+    if (!connected) {
+        PrintLogErrors(*window.tvLog, err);
+        writeLog();
+        return kConnectFailed;
+    }
+
+    // Only what the command itself reports counts against it.
+    dialogs.warnings = dialogs.failures = dialogs.parameterErrors = 0;
+    bool ok = true;
+    bool restarted = false;
+    if (o.command == QLatin1String("identify")) {
+        const TDeviceController& d = *c.DeviceController();
+        out << window.StatusPanelText(TControllerHost::VersionPanel) << Qt::endl
+            << "V " << d.VersionNumber() << Qt::endl
+            << "B " << d.BuildNumber() << Qt::endl
+            << d.HardwareText() << Qt::endl;
+    } else if (o.command == QLatin1String("read-all")) {
+        c.ReadAllPages();
+        ok = c.DeviceController() && c.SavePagesToFile(o.argument);
+    } else if (o.command == QLatin1String("write-all")) {
+        ok = c.LoadPagesFromFile(o.argument);
+        if (ok)
+            c.WriteAllPages();
+    } else if (o.command == QLatin1String("send")) {
+        QString reply;
+        ok = TTerminalForm::SendCommand(&c.DeviceController()->Device(), o.argument, &reply);
+        out << reply << Qt::endl;
+    } else if (o.command == QLatin1String("sync-time")) {
+        c.SyncTime();
+    } else if (o.command == QLatin1String("reboot")) {
+        c.Reboot();
+        restarted = true;
+    }
+
+    const bool lost = c.DeviceController() == nullptr;
+    if (!lost) {
+        if (restarted) {
+            c.ReleaseDevice();  // the device restarts already
+            c.SetConnected(false);
+        } else {
+            c.Disconnect();
+        }
+    }
+    writeLog();
+    if (lost) {
+        PrintLogErrors(*window.tvLog, err);
+        return kConnectFailed;
+    }
+    const bool failed = !ok || dialogs.parameterErrors > 0 || dialogs.warnings > 0 || dialogs.failures > 0;
+    return failed ? kParametersFailed : kOk;
+}
+
+} // namespace batch

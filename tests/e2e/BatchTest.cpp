@@ -1,0 +1,107 @@
+#include "common/Cp1251.h"
+#include "shell/BatchRun.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the built program in batch mode, without a screen.
+Result RunProgram(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");  // batch mode must do without one
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VELKOR_Q9_PROGRAM), QStringList{"--batch"} + args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(Batch, IdentifiesTheDemoDevice) {
+    const Result r = RunProgram({"--demo", "identify"});
+    EXPECT_EQ(r.status, batch::kOk) << r.err.toStdString();
+    EXPECT_EQ(r.out, "REV 11.004.335\nV 4\nB 335\nPIC18F67K22 M45PE16 with ADC\n");
+}
+
+TEST(Batch, SendPrintsTheReplyAndTheLogHidesTheKey) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("log.txt");
+    const Result r = RunProgram({"--demo", "--log", log, "send", "+o"});
+    EXPECT_EQ(r.status, batch::kOk) << r.err.toStdString();
+    EXPECT_EQ(r.out, "0050\n");
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = cp1251::decode(f.readAll());
+    EXPECT_TRUE(text.contains("Прочли версию\r\n\tREV 11.004.335\r\n"));
+    EXPECT_TRUE(text.contains("\t+id****\r"));
+    EXPECT_FALSE(text.contains("1234"));
+}
+
+TEST(Batch, FailuresHaveTheirExitStatus) {
+    struct Case {
+        QStringList args;
+        int status;
+        QString err;
+    };
+    const Case cases[] = {
+        {{"--demo", "--master-key", "9999", "identify"}, batch::kConnectFailed, "Неверный мастер-ключ"},
+        {{"--port", "/dev/velkor-no-such-port", "identify"}, batch::kConnectFailed,
+         "Ошибка подключения: /dev/velkor-no-such-port"},
+        {{"--demo", "write-all", "/nonexistent/settings.txt"}, batch::kUsage, "no such settings file"},
+        {{"--demo", "frobnicate"}, batch::kUsage, "unknown command frobnicate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = RunProgram(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+    }
+}
+
+TEST(Batch, ArgumentsParseOrSayWhatIsWrong) {
+    struct Case {
+        QStringList args;
+        QString error;  // empty: parses
+    };
+    const Case cases[] = {
+        {{"--demo", "identify"}, ""},
+        {{"--port", "/dev/ttyUSB0", "--modem", "+79001234567", "--battery", "read-all", "a.txt"}, ""},
+        {{"identify"}, "give either --port NAME or --demo"},
+        {{"--demo", "--port", "x", "identify"}, "give either --port NAME or --demo"},
+        {{"--demo"}, "no command given"},
+        {{"--demo", "read-all"}, "read-all needs an argument"},
+        {{"--demo", "identify", "extra"}, "unexpected argument extra"},
+        {{"--demo", "--speed", "identify"}, "unknown option --speed"},
+        {{"--port"}, "--port needs a port name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QString error;
+        const auto options = batch::Parse(c.args, &error);
+        EXPECT_EQ(options.has_value(), c.error.isEmpty());
+        EXPECT_EQ(error, c.error);
+    }
+    QString error;
+    const auto o = batch::Parse({"--port", "/dev/ttyUSB0", "--modem", "+7900", "--battery",
+                                 "--master-key", "4321", "write-all", "a.txt"},
+                                &error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->port, "/dev/ttyUSB0");
+    EXPECT_EQ(o->modemNumber, "+7900");
+    EXPECT_TRUE(o->battery);
+    EXPECT_EQ(o->masterKey, "4321");
+    EXPECT_EQ(o->command, "write-all");
+    EXPECT_EQ(o->argument, "a.txt");
+}

@@ -174,8 +174,10 @@ void TDeviceController::ReadPage(QObject& page) { RunPage(page, PageDirection::R
 void TDeviceController::WritePage(QObject& page) { RunPage(page, PageDirection::Write); }
 
 void TDeviceController::RunPage(QObject& page, PageDirection direction) {
-    const TPageOperations::Variant* variant =
-        m_pages.Find(QString::fromLatin1(page.metaObject()->className()), m_firmware);
+    const QString pageClass = QString::fromLatin1(page.metaObject()->className());
+    if (direction == PageDirection::Write)
+        m_pages.PrepareWrite(pageClass, page);
+    const TPageOperations::Variant* variant = m_pages.Find(pageClass, m_firmware);
     m_progress = m_host.CreateProgress();
     struct FreeProgress {
         std::unique_ptr<TProgress>& progress;
@@ -258,6 +260,26 @@ void TDeviceController::AddWriteError(const QString& name) {
 void TDeviceController::AddWriteErrorText(const QString& name, const QString& reason) {
     m_errors << QStringLiteral("Ошибка при записи параметра ") + Quoted(name) +
                     QStringLiteral(": ") + reason;
+}
+
+void TDeviceController::ReadStep(const QString& name, const std::function<bool()>& exchange) {
+    LogReading(name);
+    if (!exchange())
+        AddReadError(name);
+    ProgressStep();
+}
+
+void TDeviceController::WriteStep(const QString& name,
+                                  const std::function<bool(QString& reason)>& exchange) {
+    LogWriting(name);
+    QString reason;
+    if (!exchange(reason)) {
+        if (reason.isEmpty())
+            AddWriteError(name);
+        else
+            AddWriteErrorText(name, reason);
+    }
+    ProgressStep();
 }
 
 void TDeviceController::ProgressStart(int count) {

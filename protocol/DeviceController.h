@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 
 // Stands between the page controller and the device for one connection:
@@ -50,6 +52,13 @@ public:
     void AddWriteErrorText(const QString& name, const QString& reason);
     void ClearErrors() { m_errors.clear(); }
     const QStringList& Errors() const { return m_errors; }
+
+    // One step of a page sequence: logs "Читаю"/"Пишу" with the name, runs the
+    // exchange, reports a failure under the name, then steps the progress
+    // window (where "Отмена" takes effect). A write step may refuse its value
+    // before any exchange by returning a reason.
+    void ReadStep(const QString& name, const std::function<bool()>& exchange);
+    void WriteStep(const QString& name, const std::function<bool(QString& reason)>& exchange);
 
     void ProgressStart(int count);
     // Steps the bar; raises TStopException once the user pressed "Отмена".

@@ -15,3 +15,14 @@ const TPageOperations::Variant* TPageOperations::Find(const QString& pageClass,
             return &v;
     return nullptr;
 }
+
+void TPageOperations::SetPrepareWrite(const QString& pageClass,
+                                      std::function<void(QObject& page)> prepare) {
+    m_prepareWrite[pageClass] = std::move(prepare);
+}
+
+void TPageOperations::PrepareWrite(const QString& pageClass, QObject& page) const {
+    const auto it = m_prepareWrite.find(pageClass);
+    if (it != m_prepareWrite.end() && it->second)
+        it->second(page);
+}

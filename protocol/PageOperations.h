@@ -27,9 +27,16 @@ public:
 
     // Variants of one class are tried in the order they were added.
     void Add(const QString& pageClass, Applies applies, Operation read, Operation write);
+    // Forgets every variant of the class.
+    void Remove(const QString& pageClass) { m_variants.erase(pageClass); }
     // The first variant of the page's class that applies, or null.
     const Variant* Find(const QString& pageClass, const Firmware& firmware) const;
 
+    // Runs before any write of the class, whichever variant applies.
+    void SetPrepareWrite(const QString& pageClass, std::function<void(QObject& page)> prepare);
+    void PrepareWrite(const QString& pageClass, QObject& page) const;
+
 private:
     std::map<QString, std::vector<Variant>> m_variants;
+    std::map<QString, std::function<void(QObject&)>> m_prepareWrite;
 };

@@ -56,7 +56,12 @@ void TVQ9FormsController::CreatePages() {
     m_main.SetMsgFile(m_msgFile.get());
 
     QWidget* host = &PageHost();
-    new TFormCommon(host);
+    auto* common = new TFormCommon(host);
+    RegisterCommonPage(PageOperations());
+    QObject::connect(common, &TFormCommon::SyncRequested, common, [this] { SyncTime(); });
+    QObject::connect(common, &TFormCommon::RebootRequested, common, [this] { Reboot(); });
+    QObject::connect(common, &TFormCommon::OutputsOnRequested, common, [this] { TestOutputsOn(); });
+    QObject::connect(common, &TFormCommon::OutputsOffRequested, common, [this] { TestOutputsOff(); });
     new TformATests(host);
     new TformGPRS(host);
     new TformWays(host);
@@ -72,6 +77,8 @@ TformIncl* TVQ9FormsController::Page(PageIndex index) const {
 void TVQ9FormsController::SetConnected(bool connected) {
     TFormAppMainController::SetConnected(connected);
     m_main.mnuReboot->setEnabled(connected);
+    auto* common = static_cast<TFormCommon*>(Page(Common));
+    common->SetActionsEnabled(connected);
     if (!DeviceController())
         return;
     const Firmware& fw = DeviceController()->GetFirmware();
@@ -80,6 +87,8 @@ void TVQ9FormsController::SetConnected(bool connected) {
         m_main.mnuReboot->setVisible(fw.IsExtended());
         m_main.sepReboot->setVisible(fw.IsExtended());
     }
+    if (connected)
+        common->SetUpForFirmware(fw);
 }
 
 void TVQ9FormsController::SetUpTree(const Firmware& fw) {

@@ -1,6 +1,7 @@
 #include "sim/ParameterTable.h"
 
 #include "common/IniFile.h"
+#include "sim/SimOptions.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void ParameterTable::AddExtended() {
     Add("SlowContactId", "slowcid", kBuildContactIdSpeed, Flag(), "FF");
     Add("PreHandshakePause", "prehstime", kBuildPreHandshake, HexBytesIn(1, 1, 10), "01");
     Add("BadChecksumAccept", "badcrcid", kBuildBadChecksum, Flag(), "FF");
-    Add("MasterKey", "masterkey", kBuildMasterKey, Digits(4), "1234");
+    Add("MasterKey", "masterkey", kBuildMasterKey, Digits(4), VELKOR_DEFAULT_MASTER_KEY);
     // "+P2" on the wire: its own "+" is the frame's prefix.
     Add("ImeiIdent", "P2", kBuildImei, Flag(), "FF");
 

@@ -11,6 +11,9 @@
 
 PseudoTerminal::~PseudoTerminal() {
     Close();
+    for (int fd : m_wake)
+        if (fd >= 0)
+            ::close(fd);
 }
 
 bool PseudoTerminal::Open(QString* error) {
@@ -29,6 +32,13 @@ bool PseudoTerminal::Open(QString* error) {
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // Made once and kept until destruction, so Interrupt never races a close.
+    if (m_wake[0] < 0 && ::pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        Close();
+        return false;
+    }
     m_slaveName = QString::fromLocal8Bit(name);
     return true;
 }
@@ -61,10 +71,17 @@ QByteArray PseudoTerminal::Read(int ms) {
     QByteArray out;
     if (m_master < 0)
         return out;
-    pollfd p{m_master, POLLIN, 0};
-    if (::poll(&p, 1, ms) <= 0 || !(p.revents & POLLIN))
+    pollfd p[2] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+    if (::poll(p, 2, ms) <= 0)
         return out;
     char buf[4096];
+    if (p[1].revents & POLLIN) {
+        while (::read(m_wake[0], buf, sizeof buf) > 0) {
+        }
+        return out;
+    }
+    if (!(p[0].revents & POLLIN))
+        return out;
     for (;;) {
         const ssize_t n = ::read(m_master, buf, sizeof buf);
         if (n <= 0)
@@ -79,4 +96,11 @@ int PseudoTerminal::PendingAtProgram() const {
     if (m_slave < 0 || ::ioctl(m_slave, FIONREAD, &n) != 0)
         return 0;
     return n;
+}
+
+void PseudoTerminal::Interrupt() {
+    if (m_wake[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &byte, 1);
+    }
 }

@@ -26,12 +26,17 @@ public:
     // Writes every byte; false when the line is gone.
     bool Write(const QByteArray& bytes);
     // Waits up to ms for input, then returns what is there (possibly nothing).
+    // Returns early, empty, after Interrupt.
     QByteArray Read(int ms);
+    // Wakes a Read waiting in another thread; safe while another thread reads
+    // or closes the line.
+    void Interrupt();
     // Bytes written here that the program has not read yet.
     int PendingAtProgram() const;
 
 private:
     int m_master = -1;
     int m_slave = -1;
+    int m_wake[2] = {-1, -1}; // pipe: Interrupt writes, Read listens
     QString m_slaveName;
 };

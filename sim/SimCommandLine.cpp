@@ -22,7 +22,7 @@ constexpr OptionInfo kOptionInfos[] = {
      "Firmware version text (default \"REV 11.004.335\"; compact firmware "
      "\"REV 11.002.041\" or \"REV 11.002.035\")."},
     {"panel-type", "hex", "Hardware variant byte answered to typepan (default 98)."},
-    {"master-key", "digits", "Access code, four digits (default 1234)."},
+    {"master-key", "digits", "Access code, four digits (default " VELKOR_DEFAULT_MASTER_KEY ")."},
     {"history", "n", "Events in the history at start (default 120)."},
     {"wrapped", nullptr, "The history ring has wrapped: every slot holds an event."},
     {"latency", "ms", "Pause before each reply (default 20)."},
@@ -31,7 +31,7 @@ constexpr OptionInfo kOptionInfos[] = {
      "(default 19200)."},
     {"link", "path", "Make a symlink to the port at this path."},
     {"log", "file", "Append every frame received and sent to this file."},
-    {"state", "file", "Load parameters and history from this file and keep them there."},
+    {"state", "file", "Load parameters, clock and history from this file and keep them there."},
     {"help", nullptr, "Show this help."},
 };
 

@@ -3,6 +3,11 @@
 #include <QDateTime>
 #include <QString>
 
+// A factory-fresh device opens with the key the configurator offers.
+#ifndef VELKOR_DEFAULT_MASTER_KEY
+#define VELKOR_DEFAULT_MASTER_KEY "1234"
+#endif
+
 // How the simulated communicator is built and how its serial line behaves.
 // The defaults are a current extended-firmware device on a 19200 baud cable.
 struct SimOptions {
@@ -12,7 +17,7 @@ struct SimOptions {
     // Hardware variant byte answered to "typepan": PIC18F67K22, M45PE16, with ADC.
     quint8 panelType = 0x98;
     // Initial access code, four decimal digits.
-    QString masterKey = QStringLiteral("1234");
+    QString masterKey = QStringLiteral(VELKOR_DEFAULT_MASTER_KEY);
 
     // Events in the history ring at start; with wrapped the ring is full and
     // these are the events written since it wrapped.
@@ -27,7 +32,7 @@ struct SimOptions {
     int baud = 19200;
 
     // How long the device is busy or silent for its slow operations.
-    int restartMs = 3000;    // after "reset" and after a firmware update
+    int restartMs = 3000;    // after "reset"
     int eraseMs = 1500;      // history erase
     int flashEraseMs = 1500; // boot loader "BE"
     int flashWriteMs = 4000; // boot loader "EE": programming before the restart

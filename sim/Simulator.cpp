@@ -65,6 +65,7 @@ void Simulator::Stop() {
         m_stop = true;
     }
     m_wake.notify_all();
+    m_pty.Interrupt();
     m_thread.join();
     m_pty.Close();
     m_lineOpen = false;
@@ -190,6 +191,13 @@ void Simulator::Serve(const QByteArray& raw, const QByteArray& frame, bool overr
     } else if (!plan.reply.isEmpty() && Pause(m_options.latencyMs + plan.busyMs)) {
         Send(plan.reply, plan.splitPauseMs);
     }
+    // After the reply, so the file's write time never delays it.
+    if (plan.saveState) {
+        std::lock_guard lock(m_mutex);
+        QString error;
+        if (!SaveStateLocked(&error))
+            Note(QStringLiteral("state not saved: ") + error);
+    }
     if (plan.closeLine)
         CloseLine();
 }
@@ -206,9 +214,7 @@ Simulator::Plan Simulator::PlanReply(const QByteArray& frame, bool overrun) {
         plan.reply = std::move(r.bytes);
         plan.busyMs = r.busyMs;
         plan.note = std::move(r.note);
-        QString error;
-        if (m_model->TakeChanged() && !SaveStateLocked(&error))
-            plan.note = QStringLiteral("state not saved: ") + error;
+        plan.saveState = m_model->TakeChanged() && !m_options.stateFile.isEmpty();
     }
     if (!plan.reply.isEmpty() && m_dropReplies > 0) {
         --m_dropReplies;

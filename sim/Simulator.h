@@ -68,7 +68,7 @@ public:
     // The next count replies are lost on the line (the device still acts).
     void DropReplies(int count);
     // Frames beginning with word are answered with the text ("ERROR", "IGN",
-    // "NOK") instead of being served; times < 0 means until cleared.
+    // "NOK") instead of being served; times <= 0 means until cleared.
     void AnswerWith(const QString& word, const QString& answer, int times = -1);
     void ClearAnswers();
     // The next reply arrives in two parts, split inside its final "OK", with a
@@ -91,6 +91,7 @@ private:
         bool dropped = false;
         int splitPauseMs = -1;
         bool closeLine = false;
+        bool saveState = false;
     };
 
     void Run();

@@ -94,6 +94,7 @@ struct MainRig {
             if (extra)
                 extra(dc);
         };
+        c->PageOperations().Remove(pageClass);
         c->PageOperations().Add(pageClass, [](const Firmware&) { return true; }, op, op);
     }
     QString CurrentNodeText() const {

@@ -23,6 +23,12 @@ const QDateTime kStart(QDate(2015, 6, 1), QTime(9, 5, 7));
 const QString kExtended = QStringLiteral("REV 11.004.335");
 const QString kCompact = QStringLiteral("REV 11.002.041");
 constexpr int kShortTimeoutMs = 150;
+// The configurator's own waits for these exchanges.
+constexpr int kCableTimeoutMs = 2000;
+constexpr int kVersionWaitMs = 3000;
+constexpr int kIdentifyWaitMs = 1000; // ExecuteEx triples it
+constexpr int kPointerWaitMs = 1500;
+constexpr int kBlockWaitMs = 32000;
 constexpr int kQuietMs = 100;
 
 // The system's serial port, remembering each chunk of input as it was read.
@@ -85,7 +91,7 @@ int CheckSum(const QString& cid) {
 
 class SimulatorLink : public ::testing::Test {
 protected:
-    void Start(const SimOptions& options, int timeoutMs = 2000) {
+    void Start(const SimOptions& options, int timeoutMs = kCableTimeoutMs) {
         dev.reset();
         link.reset();
         sim = std::make_unique<Simulator>(options);
@@ -142,14 +148,14 @@ TEST_F(SimulatorLink, IdentifiesCompactAndExtendedFirmware) {
         o.masterKey = QStringLiteral("2468");
         ASSERT_NO_FATAL_FAILURE(Start(o));
         QString text;
-        ASSERT_TRUE(dev->Execute("v", text, 3000, true)) << c.firmware.toStdString();
+        ASSERT_TRUE(dev->Execute("v", text, kVersionWaitMs, true)) << c.firmware.toStdString();
         EXPECT_EQ(text, c.firmware);
         EXPECT_TRUE(dev->IsOwnImage(text));
         EXPECT_EQ(dev->QueryPanelType(text), c.hasPanelType) << c.firmware.toStdString();
         if (c.hasPanelType) {
             EXPECT_EQ(text, "9C");
         }
-        EXPECT_EQ(dev->ExecuteEx("id2468", text, 1000, true, 1, true), c.hasMasterKey);
+        EXPECT_EQ(dev->ExecuteEx("id2468", text, kIdentifyWaitMs, true, 1, true), c.hasMasterKey);
         // A wrong key is answered NOK, which the link waits out: keep the wait short.
         EXPECT_FALSE(dev->ExecuteEx("id1357", text, kShortTimeoutMs / 3, true, 1, true));
         EXPECT_TRUE(text.contains(c.hasMasterKey ? "NOK" : "ERROR")) << text.toStdString();
@@ -204,15 +210,15 @@ TEST_F(SimulatorLink, RefusedWriteFailsAndKeepsTheValue) {
 TEST_F(SimulatorLink, CompactHistoryBlockDecodedByPosition) {
     ASSERT_NO_FATAL_FAILURE(Start(Fast(kCompact)));
     QString text;
-    ASSERT_TRUE(dev->Execute("p", text, 1500, true));
+    ASSERT_TRUE(dev->Execute("p", text, kPointerWaitMs, true));
     const int w = text.toInt(nullptr, 16);
     ASSERT_EQ(w, 40);
-    ASSERT_TRUE(dev->Execute("i", text, 1500, true));
+    ASSERT_TRUE(dev->Execute("i", text, kPointerWaitMs, true));
     EXPECT_EQ(text.toInt(nullptr, 16), w - 3);
 
     const int newest = w - 1, first = newest - 32;
     QString raw;
-    ASSERT_TRUE(dev->Execute("r" + Hex(first, 4) + Hex(newest, 4), raw, 32000, false));
+    ASSERT_TRUE(dev->Execute("r" + Hex(first, 4) + Hex(newest, 4), raw, kBlockWaitMs, false));
     const QStringList lines = raw.split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 34) << raw.toStdString();
     EXPECT_EQ(lines.last(), "OK");
@@ -250,9 +256,12 @@ TEST_F(SimulatorLink, ExtendedRecordDecodedByPosition) {
             QDateTime::fromString("20" + quoted[1].chopped(3), "yyyy/MM/dd,HH:mm:ss");
         EXPECT_TRUE(at.isValid()) << quoted[1].toStdString();
         EXPECT_EQ(r.mid(69, 8).toUInt(nullptr, 16), static_cast<uint>(index + 1));
-        // The two newest events are not delivered yet.
-        EXPECT_EQ(r.mid(89, 2), index >= p - 2 ? "01" : r.mid(89, 2));
-        EXPECT_NE(r.mid(89, 2), index < p - 2 ? "01" : "xx");
+        // The two newest events are not delivered yet; the others went by
+        // the ways, GPRS or LAN.
+        const QString kind = r.mid(89, 2);
+        const QStringList kinds =
+            index >= p - 2 ? QStringList{"01"} : QStringList{"00", "02", "03"};
+        EXPECT_TRUE(kinds.contains(kind)) << index << " " << kind.toStdString();
 
         int sum = (index >> 8) + (index & 0xFF) + 255 * 31 + 255 * 12;
         for (int i = 0; i < 16; ++i)
@@ -353,7 +362,7 @@ TEST_F(SimulatorLink, SplitReplyIsFoundOnTheSecondRead) {
     sim->SplitNextReply(80);
     reads.clear();
     QString text;
-    ASSERT_TRUE(dev->Execute("v", text, 2000, true));
+    ASSERT_TRUE(dev->Execute("v", text, kVersionWaitMs, true));
     EXPECT_EQ(text, kExtended);
     ASSERT_GE(reads.size(), 2u);
     EXPECT_FALSE(reads.front().contains("OK"));
@@ -363,7 +372,7 @@ TEST_F(SimulatorLink, SplitReplyIsFoundOnTheSecondRead) {
     EXPECT_EQ(joined, ">" + kExtended.toLatin1() + "\r\nOK\r\n");
 
     reads.clear();
-    ASSERT_TRUE(dev->Execute("v", text, 2000, true));
+    ASSERT_TRUE(dev->Execute("v", text, kVersionWaitMs, true));
     EXPECT_EQ(reads.size(), 1u) << "only the next reply is split";
 }
 
@@ -440,7 +449,7 @@ TEST_F(SimulatorLink, StateFileKeepsParametersAndHistoryBetweenRuns) {
     ASSERT_NO_FATAL_FAILURE(Start(o));
     ASSERT_TRUE(dev->WriteParam(QString::fromUtf8("GAPN0точка.доступа")));
     QString reply;
-    ASSERT_TRUE(dev->Execute("erase", reply, 2000, true));
+    ASSERT_TRUE(dev->Execute("erase", reply, kVersionWaitMs, true));
     sim->Stop();
 
     ASSERT_NO_FATAL_FAILURE(Start(o));

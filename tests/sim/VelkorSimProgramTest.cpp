@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kProcessWaitMs = 5000;
+constexpr int kVersionWaitMs = 3000;
 
 // Starts the program and gives the port name it prints.
 QString StartProgram(QProcess& p, const QStringList& args) {
@@ -43,7 +44,7 @@ TEST(SimProgram, PrintsItsPortAndServesUntilTerminated) {
             link.OpenPort(linkPath);
             TDevVelkorQ9 dev(link, nullptr);
             QString value;
-            ASSERT_TRUE(dev.Execute("v", value, 3000, true));
+            ASSERT_TRUE(dev.Execute("v", value, kVersionWaitMs, true));
             EXPECT_EQ(value, "REV 11.002.041");
             if (run == 0) {
                 EXPECT_TRUE(dev.WriteParam("Gapn.test"));

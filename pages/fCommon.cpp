@@ -44,16 +44,6 @@ protected:
     }
 };
 
-// Values above the limit become the limit; the box keeps what is no number.
-void ClampOnChange(QSpinBox* box) {
-    QObject::connect(box, &QSpinBox::textChanged, box, [box](const QString& text) {
-        bool ok = false;
-        const int v = text.toInt(&ok);
-        if (ok && v > box->maximum())
-            box->setValue(box->maximum());
-    });
-}
-
 } // namespace
 
 TFormCommon::TFormCommon(QWidget* parent)
@@ -72,8 +62,7 @@ TFormCommon::TFormCommon(QWidget* parent)
         s->setRange(min, max);
         s->setSingleStep(step);
         s->setValue(value);
-        SetHint(s, QString::number(value));
-        ClampOnChange(s);
+        SetHint(s, QString::number(value));  // the box itself keeps values within its limits
         return s;
     };
 

@@ -105,3 +105,27 @@ TEST(Batch, ArgumentsParseOrSayWhatIsWrong) {
     EXPECT_EQ(o->command, "write-all");
     EXPECT_EQ(o->argument, "a.txt");
 }
+
+TEST(Batch, ReadAllThenWriteAllThroughTheSettingsFile) {
+    QTemporaryDir dir;
+    const QString settings = dir.filePath("q9.txt");
+    Result r = RunProgram({"--demo", "read-all", settings});
+    ASSERT_EQ(r.status, batch::kOk) << r.err.toStdString();
+    QFile f(settings);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    EXPECT_TRUE(text.contains("[FormCommon]\r\netO=0050\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("etDlit1400=100\r\n"));
+
+    text.replace("etO=0050", "etO=1A2B");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    const QString log = dir.filePath("log.txt");
+    r = RunProgram({"--demo", "--log", log, "write-all", settings});
+    EXPECT_EQ(r.status, batch::kOk) << r.err.toStdString();
+    QFile l(log);
+    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(l.readAll().contains("\t+o1A2B\r"));
+}

@@ -1,5 +1,6 @@
 #include "common/Cp1251.h"
 #include "shell/BatchRun.h"
+#include "sim/PseudoTerminal.h"
 
 #include <QFile>
 #include <QProcess>
@@ -128,4 +129,12 @@ TEST(Batch, ReadAllThenWriteAllThroughTheSettingsFile) {
     QFile l(log);
     ASSERT_TRUE(l.open(QIODevice::ReadOnly));
     EXPECT_TRUE(l.readAll().contains("\t+o1A2B\r"));
+}
+
+TEST(Batch, PortWhereNothingAnswersExitsWithTheVersionError) {
+    PseudoTerminal silent;  // a line with nobody at the other end
+    ASSERT_TRUE(silent.Open());
+    const Result r = RunProgram({"--port", silent.SlaveName(), "identify"});
+    EXPECT_EQ(r.status, batch::kConnectFailed);
+    EXPECT_TRUE(r.err.contains("Не смогли прочесть версию")) << r.err.toStdString();
 }

@@ -340,3 +340,12 @@ TEST(CommonPage, DefaultsAndKeyRules) {
     QTest::keyClick(page.MKEdit, Qt::Key_Backspace);  // refused too
     EXPECT_EQ(page.MKEdit->text(), "42");
 }
+
+TEST(CommonPage, SyncOnAVersionWithoutAClockCommandWarnsWithoutSending) {
+    PageRig r("REV 11.002.040");  // accepted, but neither generation
+    r.controller->SyncTime();
+    EXPECT_EQ(r.host.warnings, QStringList{"Не смогли \n\rсинхронизировать время!"});
+    EXPECT_TRUE(r.Frames().isEmpty());
+    r.Read();  // and no page sequence fits it
+    EXPECT_TRUE(r.Frames().isEmpty());
+}

@@ -162,8 +162,10 @@ QList<QMenu*> TFormAppMain::TopMenus() const {
 }
 
 void TFormAppMain::SetStatusPanelText(int panel, const QString& text) {
-    if (panel >= 0 && panel < kStatusPanels)
+    if (panel >= 0 && panel < kStatusPanels) {
         statusPanels[panel]->setText(text);
+        statusPanels[panel]->setToolTip(text);  // the narrow panels cut long names
+    }
 }
 
 QString TFormAppMain::StatusPanelText(int panel) const {

@@ -10,6 +10,7 @@ namespace {
 constexpr int kMaxLatencyMs = 60000;
 constexpr int kMaxBaud = 4000000;
 constexpr int kMaxHistory = 0x10000;
+constexpr int kMaxDialDelayMs = 120000;
 
 struct OptionInfo {
     const char* name;
@@ -29,6 +30,13 @@ constexpr OptionInfo kOptionInfos[] = {
     {"baud", "n",
      "Pace replies at this baud rate, 10 bits a byte; 0 sends at once "
      "(default 19200)."},
+    {"modem", nullptr,
+     "Put a GSM modem in front of the device: AT commands, then the device "
+     "during a call (ATD)."},
+    {"registration", "text",
+     "With --modem: what follows \"+CREG:\" in the registration answer "
+     "(default \" 0,1\"; \" 0,5\" roaming, \" 0,2\" searching)."},
+    {"dial-delay", "ms", "With --modem: time from ATD to its result (default 1500)."},
     {"link", "path", "Make a symlink to the port at this path."},
     {"log", "file", "Append every frame received and sent to this file."},
     {"state", "file", "Load parameters, clock and history from this file and keep them there."},
@@ -114,13 +122,22 @@ SimCommandLine SimCommandLine::Parse(const QStringList& arguments) {
     };
     const IntOption ints[] = {{"history", 0, kMaxHistory, &o.historySize},
                               {"latency", 0, kMaxLatencyMs, &o.latencyMs},
-                              {"baud", 0, kMaxBaud, &o.baud}};
+                              {"baud", 0, kMaxBaud, &o.baud},
+                              {"dial-delay", 0, kMaxDialDelayMs, &o.dialDelayMs}};
     for (const IntOption& i : ints) {
         const QString name = QString::fromLatin1(i.name);
         if (parser.isSet(name) && !ReadInt(parser.value(name), i.lo, i.hi, i.target))
             return fail(name, parser.value(name));
     }
+    if (parser.isSet(QStringLiteral("registration"))) {
+        o.registration = parser.value(QStringLiteral("registration"));
+        // Blanks may stand anywhere; the state is two numbers.
+        static const QRegularExpression state(QStringLiteral("^ *[0-9] *, *[0-9] *$"));
+        if (!state.match(o.registration).hasMatch())
+            return fail(QStringLiteral("registration"), o.registration);
+    }
     o.wrapped = parser.isSet(QStringLiteral("wrapped"));
+    o.modem = parser.isSet(QStringLiteral("modem"));
     o.logFile = parser.value(QStringLiteral("log"));
     o.stateFile = parser.value(QStringLiteral("state"));
     cl.linkPath = parser.value(QStringLiteral("link"));

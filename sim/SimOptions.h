@@ -37,6 +37,17 @@ struct SimOptions {
     int flashEraseMs = 1500; // boot loader "BE"
     int flashWriteMs = 4000; // boot loader "EE": programming before the restart
 
+    // A GSM modem in front of the device: the line starts in its command
+    // state and reaches the device only during a call.
+    bool modem = false;
+    // The text after "+CREG:" in the registration answer, blanks as sent:
+    // " 0,1" registered, " 0,5" roaming, " 0,2" searching.
+    QString registration = QStringLiteral(" 0,1");
+    int dialDelayMs = 1500; // from "ATD" to its result
+    // Silence before and after "+++"; below the 50 ms the program leaves
+    // between "+++" and its next command.
+    int escapeGuardMs = 20;
+
     // Parameters, clock and history are loaded from and saved to this file.
     QString stateFile;
     // Every received frame and every reply is appended to this file.

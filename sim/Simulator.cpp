@@ -4,6 +4,7 @@
 #include "common/Cp1251.h"
 #include "common/IniFile.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -11,6 +12,7 @@ namespace {
 // Paced replies go out in slices of this many milliseconds of line time.
 constexpr int kPaceSliceMs = 5;
 constexpr int kBitsPerByte = 10;
+const QByteArray kEscape = QByteArrayLiteral("+++");
 
 // Texts handed to another thread share nothing with the model's own.
 QString Detached(const QString& text) {
@@ -29,7 +31,8 @@ qsizetype FrameEnd(const QByteArray& bytes) {
 
 Simulator::Simulator(SimOptions options)
     : m_options(std::move(options)),
-      m_model(std::make_unique<DeviceModel>(m_options, SystemClock())) {
+      m_model(std::make_unique<DeviceModel>(m_options, SystemClock())),
+      m_modem(m_options.registration) {
     if (!m_options.stateFile.isEmpty())
         m_model->Load(IniFile(m_options.stateFile));
 }
@@ -138,6 +141,7 @@ void Simulator::AnswerWith(const QString& word, const QString& answer, int times
 void Simulator::ClearAnswers() {
     std::lock_guard lock(m_mutex);
     m_answers.clear();
+    m_modem.ClearResults();
 }
 
 void Simulator::SplitNextReply(int pauseMs) {
@@ -150,16 +154,65 @@ void Simulator::CloseAfterFrames(int frames) {
     m_closeAfter = frames;
 }
 
+void Simulator::SetRegistration(const QString& afterColon) {
+    std::lock_guard lock(m_mutex);
+    m_modem.SetRegistration(Detached(afterColon));
+}
+
+void Simulator::ModemAnswer(const QString& command, const QString& result, int times) {
+    std::lock_guard lock(m_mutex);
+    m_modem.SetResult(Detached(command), Detached(result), times);
+}
+
+void Simulator::DropCall() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_dropCall = true;
+    }
+    m_pty.Interrupt();
+}
+
+bool Simulator::InCall() const {
+    std::lock_guard lock(m_mutex);
+    return m_modem.InCall();
+}
+
+bool Simulator::ModemOnline() const {
+    std::lock_guard lock(m_mutex);
+    return m_modem.Online();
+}
+
 void Simulator::Run() {
     QByteArray pending;
     bool overrun = false;
+    EscapeWatch escape;
     while (!m_stop) {
         if (!m_lineOpen) {
             Pause(kPollMs);
             continue;
         }
-        pending += m_pty.Read(kPollMs);
+        ServeCallDrop();
+        const QByteArray input = m_pty.Read(ReadWaitMs(pending, escape));
+        if (!input.isEmpty()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (pending.isEmpty())
+                escape.quietBefore =
+                    now - escape.lastInput >= std::chrono::milliseconds(m_options.escapeGuardMs);
+            escape.lastInput = now;
+            pending += input;
+        }
+        if (IsEscape(pending, escape)) {
+            m_log.Add(FrameLogEntry::Kind::Received, pending);
+            pending.clear();
+            std::unique_lock lock(m_mutex);
+            const ModemStage::Answer answer = m_modem.Escape();
+            lock.unlock();
+            SendModemAnswer(answer, m_options.latencyMs);
+            continue;
+        }
         for (qsizetype end; m_lineOpen && !m_stop && (end = FrameEnd(pending)) >= 0;) {
+            // What follows a frame came with it, not after a silence.
+            escape.quietBefore = false;
             qsizetype next = end + 1;
             if (pending[end] == '\r' && next < pending.size() && pending[next] == '\n')
                 ++next;
@@ -181,7 +234,53 @@ void Simulator::Run() {
     }
 }
 
+int Simulator::ReadWaitMs(const QByteArray& pending, const EscapeWatch& escape) const {
+    using namespace std::chrono;
+    if (!m_options.modem || pending != kEscape || !escape.quietBefore)
+        return kPollMs;
+    const auto silent = duration_cast<milliseconds>(steady_clock::now() - escape.lastInput);
+    return std::clamp<int>(m_options.escapeGuardMs - static_cast<int>(silent.count()), 0, kPollMs);
+}
+
+bool Simulator::IsEscape(const QByteArray& pending, const EscapeWatch& escape) const {
+    using namespace std::chrono;
+    if (!m_options.modem || pending != kEscape || !escape.quietBefore ||
+        steady_clock::now() - escape.lastInput < milliseconds(m_options.escapeGuardMs))
+        return false;
+    std::lock_guard lock(m_mutex);
+    return m_modem.Online();
+}
+
+void Simulator::ServeCallDrop() {
+    std::unique_lock lock(m_mutex);
+    if (!std::exchange(m_dropCall, false))
+        return;
+    const ModemStage::Answer answer = m_modem.DropCall();
+    lock.unlock();
+    SendModemAnswer(answer, 0);
+}
+
+void Simulator::ServeModem(const QByteArray& raw, const QByteArray& frame, bool overrun) {
+    m_log.Add(FrameLogEntry::Kind::Received, raw);
+    std::unique_lock lock(m_mutex);
+    const ModemStage::Answer answer =
+        overrun ? ModemStage::Answer{"\r\nERROR\r\n", false, {}} : m_modem.Command(frame);
+    lock.unlock();
+    SendModemAnswer(answer, answer.dialling ? m_options.dialDelayMs : m_options.latencyMs);
+}
+
+void Simulator::SendModemAnswer(const ModemStage::Answer& answer, int delayMs) {
+    if (!answer.note.isEmpty())
+        Note(answer.note);
+    if (!answer.reply.isEmpty() && Pause(delayMs))
+        Send(answer.reply, -1);
+}
+
 void Simulator::Serve(const QByteArray& raw, const QByteArray& frame, bool overrun) {
+    if (m_options.modem && !ModemOnline()) {
+        ServeModem(raw, frame, overrun);
+        return;
+    }
     m_log.Add(FrameLogEntry::Kind::Received, raw);
     const Plan plan = PlanReply(frame, overrun);
     if (!plan.note.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "sim/DeviceModel.h"
 #include "sim/FrameLog.h"
+#include "sim/ModemStage.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SimOptions.h"
 
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -77,6 +79,21 @@ public:
     // After answering that many more frames the line goes away.
     void CloseAfterFrames(int frames);
 
+    // The modem in front of the device (SimOptions::modem).
+    // The text after "+CREG:" from the next query on, e.g. " 0,5" or "0, 2".
+    void SetRegistration(const QString& afterColon);
+    // The next times (<= 0: until ClearAnswers) lines of the command are
+    // answered with the result ("ERROR", "BUSY", "NO CARRIER", "NO ANSWER",
+    // "NO DIALTONE") instead of being obeyed. Commands compare without case
+    // and blanks; "ATD" stands for a dial to any number.
+    void ModemAnswer(const QString& command, const QString& result, int times = 1);
+    // The far end drops the call: "NO CARRIER", and the modem is back in
+    // command state. Nothing happens without a call.
+    void DropCall();
+    // A call is up, and online unless escaped from with "+++".
+    bool InCall() const;
+    bool ModemOnline() const;
+
 private:
     struct FixedAnswer {
         QString word;
@@ -95,6 +112,16 @@ private:
     };
 
     void Run();
+    // Input of the escape "+++" as sent: the bytes and when they came.
+    struct EscapeWatch {
+        std::chrono::steady_clock::time_point lastInput{};
+        bool quietBefore = true;
+    };
+    int ReadWaitMs(const QByteArray& pending, const EscapeWatch& escape) const;
+    bool IsEscape(const QByteArray& pending, const EscapeWatch& escape) const;
+    void ServeModem(const QByteArray& raw, const QByteArray& frame, bool overrun);
+    void SendModemAnswer(const ModemStage::Answer& answer, int delayMs);
+    void ServeCallDrop();
     void Serve(const QByteArray& raw, const QByteArray& frame, bool overrun);
     Plan PlanReply(const QByteArray& frame, bool overrun);
     std::optional<QByteArray> FixedAnswerFor(const QByteArray& frame);
@@ -117,6 +144,8 @@ private:
     std::vector<FixedAnswer> m_answers;
     int m_splitPauseMs = -1;
     int m_closeAfter = 0;
+    ModemStage m_modem;
+    bool m_dropCall = false;
 
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_lineOpen{false};

@@ -71,8 +71,11 @@ int main(int argc, char** argv) {
     Print(stdout, sim.PortName() + QLatin1Char('\n'));
     if (!cl.linkPath.isEmpty())
         Print(stderr, QStringLiteral("velkor-sim: %1 -> %2\n").arg(cl.linkPath, sim.PortName()));
-    Print(stderr, QStringLiteral("velkor-sim: %1 on %2, stop with Ctrl+C\n")
-                      .arg(sim.Firmware(), sim.PortName()));
+    Print(stderr,
+          QStringLiteral("velkor-sim: %1%2 on %3, stop with Ctrl+C\n")
+              .arg(sim.Firmware(),
+                   cl.options.modem ? QStringLiteral(" behind a modem (ATD to call)") : QString(),
+                   sim.PortName()));
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

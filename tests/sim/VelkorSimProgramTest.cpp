@@ -65,6 +65,25 @@ TEST(SimProgram, PrintsItsPortAndServesUntilTerminated) {
     EXPECT_EQ(log.count(" TX >REV 11.002.041\\r\\nOK\\r\\n\n"), 2);
 }
 
+TEST(SimProgram, PutsAModemInFrontOfTheDevice) {
+    QProcess p;
+    const QString port =
+        StartProgram(p, {"--modem", "--dial-delay", "0", "--latency", "0", "--baud", "0"});
+    ASSERT_TRUE(port.startsWith("/dev/")) << port.toStdString();
+    {
+        TComPortWorker link(false);
+        link.OpenPort(port);
+        TDevVelkorQ9 dev(link, nullptr);
+        link.Send("ATD 123\r\n");
+        EXPECT_TRUE(link.CheckReply("CONNECT 9600", kVersionWaitMs));
+        QString value;
+        ASSERT_TRUE(dev.Execute("v", value, kVersionWaitMs, true));
+        EXPECT_EQ(value, SimOptions().firmware);
+    }
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(kProcessWaitMs));
+}
+
 TEST(SimProgram, RefusesBadOptions) {
     QProcess p;
     p.start(QStringLiteral(VELKOR_SIM_PROGRAM), {"--firmware", "11.4"});
@@ -74,11 +93,14 @@ TEST(SimProgram, RefusesBadOptions) {
 }
 
 TEST(SimCommandLine, ParsesEveryOption) {
-    const SimCommandLine cl = SimCommandLine::Parse(
-        {"velkor-sim",   "--firmware", "REV 11.002.035", "--panel-type", "c7",
-         "--master-key", "0042",       "--history",      "500",          "--wrapped",
-         "--latency",    "5",          "--baud",         "9600",         "--link",
-         "/tmp/q9",      "--log",      "f.log",          "--state",      "s.ini"});
+    const SimCommandLine cl =
+        SimCommandLine::Parse({"velkor-sim", "--firmware",     "REV 11.002.035", "--panel-type",
+                               "c7",         "--master-key",   "0042",           "--history",
+                               "500",        "--wrapped",      "--latency",      "5",
+                               "--baud",     "9600",           "--link",         "/tmp/q9",
+                               "--log",      "f.log",          "--state",        "s.ini",
+                               "--modem",    "--registration", "0, 5",           "--dial-delay",
+                               "10"});
     ASSERT_TRUE(cl.error.isEmpty()) << cl.error.toStdString();
     EXPECT_FALSE(cl.help);
     EXPECT_EQ(cl.options.firmware, "REV 11.002.035");
@@ -91,11 +113,15 @@ TEST(SimCommandLine, ParsesEveryOption) {
     EXPECT_EQ(cl.linkPath, "/tmp/q9");
     EXPECT_EQ(cl.options.logFile, "f.log");
     EXPECT_EQ(cl.options.stateFile, "s.ini");
+    EXPECT_TRUE(cl.options.modem);
+    EXPECT_EQ(cl.options.registration, "0, 5");
+    EXPECT_EQ(cl.options.dialDelayMs, 10);
 
     const SimCommandLine defaults = SimCommandLine::Parse({"velkor-sim"});
     EXPECT_TRUE(defaults.error.isEmpty());
     EXPECT_EQ(defaults.options.firmware, SimOptions().firmware);
     EXPECT_FALSE(defaults.options.wrapped);
+    EXPECT_FALSE(defaults.options.modem);
     EXPECT_TRUE(SimCommandLine::Parse({"velkor-sim", "--help"}).help);
 }
 
@@ -109,6 +135,9 @@ TEST(SimCommandLine, RefusesBadValues) {
         {"--history", "-1"},
         {"--latency", "soon"},
         {"--baud", "-9600"},
+        {"--registration", "0;5"},
+        {"--registration", "1"},
+        {"--dial-delay", "-1"},
         {"--frobnicate"},
         {"stray"},
     };

@@ -6,6 +6,7 @@
 #include "shell/fConnect.h"
 #include "shell/fLoad.h"
 #include "shell/fMain.h"
+#include "sim/Simulator.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -35,6 +36,22 @@ void ConnectDemo(TFormMain& window) {
         c.ReadAllPages();
 }
 
+// The ports this program offers: the system's and the demo device, a
+// simulated communicator started in this process when first chosen.
+TFormConnect::Environment ProgramEnvironment(std::unique_ptr<Simulator>& demo) {
+    TFormConnect::Environment env;
+    env.startDemo = [&demo](QString* error) -> QString {
+        if (!demo) {
+            auto sim = std::make_unique<Simulator>();
+            if (!sim->Start(error))
+                return {};
+            demo = std::move(sim);
+        }
+        return demo->PortName();
+    };
+    return env;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +68,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(VELKOR_VERSION));
     QTextStream out(stdout);
     QTextStream err(stderr);
+    std::unique_ptr<Simulator> demoDevice;  // outlives every window that may use it
 
     if (batchMode) {
         args.removeAll(QStringLiteral("--batch"));
@@ -64,7 +82,7 @@ int main(int argc, char** argv) {
             err << error << "\n\n" << batch::Help();
             return batch::kUsage;
         }
-        return batch::Run(*options, out, err);
+        return batch::Run(*options, out, err, ProgramEnvironment(demoDevice));
     }
 
     bool demo = false;
@@ -87,7 +105,8 @@ int main(int argc, char** argv) {
     TQtDialogs dialogs;
     const QString folder = apppaths::ProgramFolder();
     TFormMain window(dialogs, folder, QString::fromLatin1(defaults::kUpdateMenuKey));
-    window.SetController(std::make_unique<TVQ9FormsController>(window, dialogs, folder));
+    window.SetController(
+        std::make_unique<TVQ9FormsController>(window, dialogs, folder, ProgramEnvironment(demoDevice)));
     window.show();
     splash.reset();
 

@@ -165,14 +165,12 @@ bool TDevVelkorQ9::ReadOnlineGprs(bool& sim1, bool& sim2) {
     if (!ReadParam(QStringLiteral("gprsena"), value))
         return false;
     bool ok = false;
-    switch (value.toInt(&ok, 16)) {
-    case 0x00: sim1 = true, sim2 = true; break;
-    case 0x0F: sim1 = false, sim2 = true; break;
-    case 0xF0: sim1 = true, sim2 = false; break;
-    case 0xFF: sim1 = false, sim2 = false; break;
-    default: return false;
-    }
-    return ok;
+    const int code = value.toInt(&ok, 16);
+    if (!ok || (code != 0x00 && code != 0x0F && code != 0xF0 && code != 0xFF))
+        return false;
+    sim1 = code == 0x00 || code == 0xF0;
+    sim2 = code == 0x00 || code == 0x0F;
+    return true;
 }
 
 bool TDevVelkorQ9::WriteOnlineGprs(bool sim1, bool sim2) {
@@ -280,7 +278,7 @@ bool TDevVelkorQ9::ReadHexWord(const QString& word, int& value) {
     const QString digits = text.left(4);
     bool ok = digits.size() == 4;
     for (QChar c : digits)
-        ok = ok && isxdigit(c.toLatin1());
+        ok = ok && (c.isDigit() || (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F')));
     if (!ok)
         return false;
     value = digits.toInt(nullptr, 16);
@@ -336,16 +334,31 @@ QString TDevVelkorQ9::ReplyForLog(const QString& reply) {
     QString out = reply;
     if (!m_lastSecret.isEmpty())
         out.replace(m_lastSecret, kMask);
-    if (m_maskReplyValue) {
-        const QString value = ExtractValue(reply);
-        const qsizetype gt = reply.indexOf(QLatin1Char('>'));
-        if (!value.isEmpty()) {
-            const qsizetype at = reply.indexOf(value, gt < 0 ? 0 : gt + 1);
-            out = reply.left(at) + kMask + reply.mid(at + value.size());
-        } else if (!reply.contains(ExpectedReply()) && !reply.trimmed().isEmpty()) {
-            // No "OK" to bound the value: hide everything that may be it.
-            out = gt >= 0 ? reply.left(gt + 1) + kMask : kMask;
+    if (!m_maskReplyValue)
+        return out;
+    // The value runs from the first ">" to the answer word that ends it: a
+    // real "OK", or the "NOK"/"ERROR" of a refusal, which stays readable.
+    const qsizetype gt = out.indexOf(QLatin1Char('>'));
+    const qsizetype from = gt < 0 ? 0 : gt + 1;
+    qsizetype to = out.size();
+    for (const char* word : {"NOK", "ERROR"}) {
+        const qsizetype at = out.indexOf(QLatin1String(word), from);
+        if (at >= 0)
+            to = qMin(to, at);
+    }
+    for (qsizetype at = out.indexOf(ExpectedReply(), from); at >= 0;
+         at = out.indexOf(ExpectedReply(), at + 1)) {
+        if (at == 0 || out[at - 1] != QLatin1Char('N')) {
+            to = qMin(to, at);
+            break;
         }
     }
+    qsizetype a = from, b = to;
+    while (a < b && out[a].unicode() <= 0x20)
+        ++a;
+    while (b > a && out[b - 1].unicode() <= 0x20)
+        --b;
+    if (a < b)
+        out = out.left(a) + kMask + out.mid(b);
     return out;
 }

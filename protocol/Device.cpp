@@ -3,12 +3,14 @@
 #include "common/Exception.h"
 
 namespace {
+// Waits per attempt; ExecuteEx triples the argument it is given.
 constexpr int kPanelTypeWaitMs = 9000;
 constexpr int kLoaderWaitMs = 7500;
 constexpr int kLoaderLongWaitMs = 45000;
 constexpr int kEraseWaitMs = 120000;
 constexpr int kOutputsWaitMs = 2500;
 constexpr int kExecuteExWaitFactor = 3;
+constexpr int ExArgument(int waitMs) { return waitMs / kExecuteExWaitFactor; }
 
 bool IsTrimmable(QChar c) { return c.unicode() <= 0x20; }
 } // namespace
@@ -133,19 +135,20 @@ bool TDevice::IsOwnImage(const QString& text) const {
 }
 
 bool TDevice::QueryPanelType(QString& reply) {
-    return ExecuteEx(QStringLiteral("typepan"), reply, kPanelTypeWaitMs, true, kAttempts, true);
+    return ExecuteEx(QStringLiteral("typepan"), reply, ExArgument(kPanelTypeWaitMs), true, kAttempts,
+                     true);
 }
 
 bool TDevice::ExecOnce(const QString& command, QString& reply, bool log) {
-    return ExecuteEx(command, reply, kLoaderWaitMs, false, 1, log);
+    return ExecuteEx(command, reply, ExArgument(kLoaderWaitMs), false, 1, log);
 }
 
 bool TDevice::ExecLongRetry(const QString& command, QString& reply, bool log) {
-    return ExecuteEx(command, reply, kLoaderLongWaitMs, false, kAttempts, log);
+    return ExecuteEx(command, reply, ExArgument(kLoaderLongWaitMs), false, kAttempts, log);
 }
 
 bool TDevice::ExecLongOnce(const QString& command, QString& reply, bool log) {
-    return ExecuteEx(command, reply, kLoaderLongWaitMs, false, 1, log);
+    return ExecuteEx(command, reply, ExArgument(kLoaderLongWaitMs), false, 1, log);
 }
 
 bool TDevice::RebootDevice() { return WriteParam(QStringLiteral("reset")); }

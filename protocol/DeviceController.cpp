@@ -174,6 +174,7 @@ void TDeviceController::ReadPage(QObject& page) { RunPage(page, PageDirection::R
 void TDeviceController::WritePage(QObject& page) { RunPage(page, PageDirection::Write); }
 
 void TDeviceController::RunPage(QObject& page, PageDirection direction) {
+    PollTimerOff timer(m_host);
     const QString pageClass = QString::fromLatin1(page.metaObject()->className());
     if (direction == PageDirection::Write)
         m_pages.PrepareWrite(pageClass, page);

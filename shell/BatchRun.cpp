@@ -145,7 +145,7 @@ std::optional<Options> Parse(const QStringList& arguments, QString* error) {
     return o;
 }
 
-int Run(const Options& o, QTextStream& out, QTextStream& err) {
+int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Environment environment) {
     if (o.command == QLatin1String("write-all") && !QFileInfo(o.argument).isFile()) {
         err << "no such settings file: " << o.argument << Qt::endl;
         return kUsage;
@@ -156,7 +156,8 @@ int Run(const Options& o, QTextStream& out, QTextStream& err) {
     const QString folder = scratch.path() + QLatin1Char('/');
     BatchDialogs dialogs(err);
     TFormMain window(dialogs, folder, QString());
-    window.SetController(std::make_unique<TVQ9FormsController>(window, dialogs, folder));
+    window.SetController(
+        std::make_unique<TVQ9FormsController>(window, dialogs, folder, std::move(environment)));
     TVQ9FormsController& c = *window.Controller();
 
     auto writeLog = [&] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/fConnect.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +35,8 @@ struct Options {
 std::optional<Options> Parse(const QStringList& arguments, QString* error);
 QString Help();
 
-int Run(const Options& options, QTextStream& out, QTextStream& err);
+// environment: the ports and the demo device the run may use.
+int Run(const Options& options, QTextStream& out, QTextStream& err,
+        TFormConnect::Environment environment);
 
 } // namespace batch

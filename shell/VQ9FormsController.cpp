@@ -17,7 +17,6 @@
 #include "shell/ProgramDefaults.h"
 #include "shell/fDial.h"
 #include "shell/fMain.h"
-#include "sim/Simulator.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -163,14 +162,10 @@ bool TVQ9FormsController::OpenLink(std::unique_ptr<TComPortWorker>& link, const 
     try {
         QString systemName = portName;
         if (portName == kDemoPortName) {
-            if (!m_demo) {
-                auto demo = std::make_unique<Simulator>();
-                QString error;
-                if (!demo->Start(&error))
-                    throw TException(error);
-                m_demo = std::move(demo);
-            }
-            systemName = m_demo->PortName();
+            QString error = QStringLiteral("демо-устройство недоступно");
+            systemName = m_environment.startDemo ? m_environment.startDemo(&error) : QString();
+            if (systemName.isEmpty())
+                throw TException(error);
         }
         link->OpenPort(systemName);
         m_main.SetStatusText(TControllerHost::PortPanel, portName);

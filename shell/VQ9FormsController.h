@@ -5,7 +5,6 @@
 
 #include <memory>
 
-class Simulator;
 class TComPortWorker;
 class TFormMain;
 class TModemWorker;
@@ -40,7 +39,8 @@ public:
     };
     // The connection flow after the dialog: open, dial, identify.
     bool ConnectTo(const ConnectionRequest& request);
-    // Opens the named port on the link (the demo device starts first); reports
+    // Opens the named port on the link (the demo device is started first when
+    // it is the one named); reports
     // a failure in an error box and frees the link.
     bool OpenLink(std::unique_ptr<TComPortWorker>& link, const QString& portName);
     // Runs the dial window on the modem link; true once the call is up.
@@ -70,8 +70,6 @@ public:
     bool ModemConnection() const { return m_modemConnection; }
     const QString& ProgramFolder() const { return m_programFolder; }
     QString SettingsFile() const { return m_programFolder + QStringLiteral("current.ini"); }
-    // The in-process device behind "Демо-устройство", once started.
-    Simulator* DemoDevice() const { return m_demo.get(); }
 
 private:
     void RunDeviceCommand(const std::function<void(TDeviceController&)>& command);
@@ -83,7 +81,6 @@ private:
     TFormMain& m_main;
     QString m_programFolder;
     TFormConnect::Environment m_environment;
-    std::unique_ptr<Simulator> m_demo;
     QString m_preferredPort;
     std::unique_ptr<TMsgFile> m_msgFile;
     std::unique_ptr<TComPortWorker> m_link;

@@ -30,6 +30,9 @@ public:
         std::function<QStringList()> listPorts = SystemSerialPorts;
         std::function<std::unique_ptr<SerialPort>()> openPort = MakeSystemSerialPort;
         Clock* clock = &SystemClock();
+        // Starts the demo device on first use and gives the port it serves;
+        // empty, with the reason, when there is none.
+        std::function<QString(QString* error)> startDemo;
     };
 
     TFormConnect(QWidget* parent, TUserDialogs& dialogs, const QString& defaultMasterKey,

@@ -304,8 +304,10 @@ TEST(DeviceController, ReadPageRunsAllStepsAndCollectsErrors) {
     r.Identify();
     r.link.sent.clear();
     r.replies["+hsparam\r"] = "ERROR";
+    r.host.timer.clear();
     QObject page;
     r.controller.ReadPage(page);
+    EXPECT_EQ(r.host.timer, (std::vector<bool>{false, true}));  // no keep-alive in between
     EXPECT_EQ(r.link.sent.size(), 1 + 3 + 1);  // one failed word is tried three times
     EXPECT_EQ(r.controller.Errors(), QStringList{"Ошибка при чтении параметра \"hsparam\""});
 }

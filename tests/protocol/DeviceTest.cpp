@@ -141,10 +141,10 @@ TEST(Device, OperationsUseTheirAttemptsAndWaits) {
     };
     QString reply;
     const Case cases[] = {
-        {"QueryPanelType", [&](TDevice& d) { return d.QueryPanelType(reply); }, "+typepan\r", 3, 27000},
-        {"ExecOnce", [&](TDevice& d) { return d.ExecOnce("BL", reply, true); }, "+BL\r", 1, 22500},
-        {"ExecLongRetry", [&](TDevice& d) { return d.ExecLongRetry("BE", reply, true); }, "+BE\r", 3, 135000},
-        {"ExecLongOnce", [&](TDevice& d) { return d.ExecLongOnce("EE", reply, false); }, "+EE\r", 1, 135000},
+        {"QueryPanelType", [&](TDevice& d) { return d.QueryPanelType(reply); }, "+typepan\r", 3, 9000},
+        {"ExecOnce", [&](TDevice& d) { return d.ExecOnce("BL", reply, true); }, "+BL\r", 1, 7500},
+        {"ExecLongRetry", [&](TDevice& d) { return d.ExecLongRetry("BE", reply, true); }, "+BE\r", 3, 45000},
+        {"ExecLongOnce", [&](TDevice& d) { return d.ExecLongOnce("EE", reply, false); }, "+EE\r", 1, 45000},
         {"RebootDevice", [](TDevice& d) { return d.RebootDevice(); }, "+reset\r", 3, 5000},
         {"EraseHistory", [](TDevice& d) { return d.EraseHistory(); }, "+erase\r", 3, 120000},
         {"EraseHistoryCompact", [](TDevice& d) { return d.EraseHistoryCompact(); }, "+ERASE\r", 3, 120000},

@@ -30,8 +30,13 @@ bool ParseInt(const QString& text, int* out) {
 
 IniFile::IniFile(const QString& fileName) : m_fileName(fileName) {
     QFile f(fileName);
-    if (f.open(QIODevice::ReadOnly))
-        LoadFromBytes(f.readAll());
+    if (!f.exists())
+        return;
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_loadError = f.errorString();
+        return;
+    }
+    LoadFromBytes(f.readAll());
 }
 
 void IniFile::LoadFromBytes(const QByteArray& bytes) {
@@ -204,6 +209,11 @@ void IniFile::DeleteKey(const QString& section, const QString& key) {
 }
 
 bool IniFile::Save(QString* error) const {
+    if (!m_loadError.isEmpty() && QFile::exists(m_fileName)) {
+        if (error)
+            *error = QStringLiteral("файл не прочитан (%1), не перезаписываю").arg(m_loadError);
+        return false;
+    }
     QSaveFile f(m_fileName);
     const QByteArray bytes = ToBytes();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {

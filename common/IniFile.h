@@ -14,8 +14,12 @@
 class IniFile {
 public:
     IniFile() = default;
-    // Loads the file; a missing or unreadable file reads as empty.
+    // Loads the file; a missing file reads as empty. A file that exists but
+    // cannot be read also reads as empty, says why in LoadError, and is never
+    // saved over, so what it holds is not lost.
     explicit IniFile(const QString& fileName);
+
+    const QString& LoadError() const { return m_loadError; }
 
     const QString& FileName() const { return m_fileName; }
     void SetFileName(const QString& fileName) { m_fileName = fileName; }
@@ -63,6 +67,7 @@ private:
     static const Line* FindLine(const Section& s, const QString& key);
 
     QString m_fileName;
+    QString m_loadError;
     std::vector<Line> m_preamble;  // lines before the first section
     std::vector<Section> m_sections;
     QByteArray m_eol = "\r\n";

@@ -68,6 +68,13 @@ bool TModemWorker::WaitFor(QString& reply, const QString&, int) {
 
 // The error count runs over whole waits: a poll that has seen nothing yet must
 // not reset it, or a slow modem's errors would never add up.
+// A modem that vanished (unplugged, port closed) ends the connection rather
+// than letting every later command wait out its time.
+void TModemWorker::CheckPortOpen() {
+    if (!IsOpen())
+        throw TCommException(QStringLiteral("ОШИБКА! Порт модема закрыт!"));
+}
+
 bool TModemWorker::ErrorEndsWait(const QString& reply) {
     return reply.contains(QLatin1String("error"), Qt::CaseInsensitive) && CountError(reply);
 }
@@ -80,6 +87,7 @@ bool TModemWorker::WaitReply(QString& reply, const QString& expected, int ms) {
             m_errorCount = 0;
             return false;
         }
+        CheckPortOpen();
         reply += TakePending();
         CheckLineState(reply);
         if (ErrorEndsWait(reply))
@@ -106,6 +114,7 @@ bool TModemWorker::WaitAny(QString& reply, const QStringList& texts, int ms) {
             m_errorCount = 0;
             return false;
         }
+        CheckPortOpen();
         reply = TakePending();
         CheckLineState(reply);
         if (ErrorEndsWait(reply))

@@ -58,6 +58,7 @@ public:
 private:
     QString TakePending();
     bool ErrorEndsWait(const QString& reply);
+    void CheckPortOpen();
 
     int m_errorCount = 0;
     bool m_hungUp = false;

@@ -16,6 +16,8 @@ public:
     virtual void Show() = 0;
     virtual void StepIt() = 0;
     virtual void Hide() = 0;
+    // As "Отмена": the next step stops the operation.
+    virtual void Cancel() = 0;
 };
 
 // What the device controller needs of the main window: its poll timer, status

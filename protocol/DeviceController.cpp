@@ -283,6 +283,11 @@ void TDeviceController::WriteStep(const QString& name,
     ProgressStep();
 }
 
+void TDeviceController::CancelOperation() {
+    if (m_progress)
+        m_progress->Cancel();
+}
+
 void TDeviceController::ProgressStart(int count) {
     if (m_progress)
         m_progress->Start(count);

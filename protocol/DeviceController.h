@@ -61,6 +61,8 @@ public:
     void WriteStep(const QString& name, const std::function<bool(QString& reason)>& exchange);
 
     void ProgressStart(int count);
+    // Stops the running page operation at its next step, as "Отмена" does.
+    void CancelOperation();
     // Steps the bar; raises TStopException once the user pressed "Отмена".
     void ProgressStep();
 

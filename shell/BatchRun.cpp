@@ -1,6 +1,7 @@
 #include "shell/BatchRun.h"
 
 #include "common/Cp1251.h"
+#include "common/IniFile.h"
 #include "shell/Dialogs.h"
 #include "shell/ProgramDefaults.h"
 #include "shell/VQ9FormsController.h"
@@ -149,6 +150,19 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Envi
     if (o.command == QLatin1String("write-all") && !QFileInfo(o.argument).isFile()) {
         err << "no such settings file: " << o.argument << Qt::endl;
         return kUsage;
+    }
+
+    // A file of some other kind would write blank pages into the device.
+    if (o.command == QLatin1String("write-all")) {
+        const IniFile settings(o.argument);
+        bool hasPage = false;
+        for (const char* section : {"FormCommon", "formATests", "formGPRS", "formWays", "FormLoops",
+                                    "FormEnNumber"})
+            hasPage = hasPage || settings.SectionExists(QLatin1String(section));
+        if (!settings.LoadError().isEmpty() || !hasPage) {
+            err << "no page settings in " << o.argument << Qt::endl;
+            return kUsage;
+        }
     }
 
     // A scratch program folder: a batch run leaves the user's current.ini alone.

@@ -38,7 +38,7 @@ void TFormsController::Start(QTreeWidget& tree, const QString& settingsFile) {
     AdoptPages();
     BuildTree(tree);
     tree.expandAll();
-    QObject::connect(&tree, &QTreeWidget::currentItemChanged, &tree,
+    QObject::connect(&tree, &QTreeWidget::currentItemChanged, &m_context,
                      [this](QTreeWidgetItem* item) {
                          if (item)
                              ShowPage(item->data(0, kPageIndexRole).toInt());
@@ -141,6 +141,11 @@ void TFormsController::DefaultAllPages() {
 
 bool TFormsController::LoadPagesFromFile(const QString& fileName) {
     const IniFile ini(fileName);
+    if (!ini.LoadError().isEmpty()) {
+        m_dialogs.Error(m_host.window(), QStringLiteral("Не удалось прочитать файл ") + fileName +
+                                             QStringLiteral(": ") + ini.LoadError());
+        return false;
+    }
     for (TformIncl* page : m_pages) {
         try {
             page->LoadFromIni(ini);
@@ -320,7 +325,20 @@ std::array<QAction*, 8> RememberedButtons(TFormAppMain& w) {
 }
 } // namespace
 
+TFormAppMainController::BusyScope::BusyScope(TFormAppMainController& c) : m_c(c) { ++m_c.m_busy; }
+
+TFormAppMainController::BusyScope::~BusyScope() {
+    if (--m_c.m_busy == 0)
+        m_c.m_window.OperationFinished();
+}
+
+void TFormAppMainController::Connect() {
+    BusyScope busy(*this);
+    TFormsController::Connect();
+}
+
 void TFormAppMainController::BeginOperation() {
+    ++m_busy;
     m_window.tv1->setEnabled(false);
     const auto buttons = RememberedButtons(m_window);
     for (size_t i = 0; i < buttons.size(); ++i) {
@@ -340,4 +358,6 @@ void TFormAppMainController::EndOperation() {
         buttons[i]->setEnabled(m_savedStates[i]);
     for (QMenu* menu : m_window.TopMenus())
         menu->menuAction()->setEnabled(true);
+    if (--m_busy == 0)
+        m_window.OperationFinished();
 }

@@ -5,9 +5,11 @@
 #include "protocol/DeviceController.h"
 #include "protocol/PageOperations.h"
 
+#include <QObject>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,6 +97,7 @@ private:
     bool Guarded(const std::function<void()>& body, const std::function<void()>& always);
 
     QWidget& m_host;
+    QObject m_context;  // connections that end with the controller
     QStackedLayout* m_stack;
     TUserDialogs& m_dialogs;
     std::unique_ptr<TLogWriter> m_log;
@@ -122,6 +125,24 @@ public:
     void BeginOperation() override;
     void EndOperation() override;
 
+    void Connect() override;
+
+    // True while a command talks to the device; windows that process
+    // messages meanwhile must not start another one or close the program.
+    bool Busy() const { return m_busy > 0; }
+    // Marks device work that does not lock the window (device-wide commands,
+    // the keep-alive, the terminal); the window hears when all work has ended.
+    class BusyScope {
+    public:
+        explicit BusyScope(TFormAppMainController& c);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        TFormAppMainController& m_c;
+    };
+
     TDeviceController* DeviceController() const { return m_device.get(); }
     TPageOperations& PageOperations() { return m_pageOperations; }
     TFormAppMain& Window() { return m_window; }
@@ -136,4 +157,5 @@ private:
     TPageOperations m_pageOperations;
     std::unique_ptr<TDeviceController> m_device;
     std::array<bool, 8> m_savedStates{};
+    int m_busy = 0;
 };

@@ -37,6 +37,9 @@ TVQ9FormsController::TVQ9FormsController(TFormMain& window, TUserDialogs& dialog
 }
 
 TVQ9FormsController::~TVQ9FormsController() {
+    // The device controller holds the link: it goes first.
+    TFormAppMainController::ReleaseDevice();
+    m_link.reset();
     m_main.SetMsgFile(nullptr);
 }
 
@@ -204,7 +207,14 @@ bool TVQ9FormsController::AttachDevice(std::unique_ptr<TComPortWorker> link,
     auto device = std::make_unique<TDeviceController>(*link, Log(), Host(), PageOperations(),
                                                       *m_environment.clock);
     device->SetAdcBoardChosen(adcBoard);
-    if (!device->IdentifyDevice(masterKey)) {
+    bool identified = false;
+    try {
+        identified = device->IdentifyDevice(masterKey);
+    } catch (const TException& e) {
+        // The line failed under the identification: the connection is not made.
+        Log()->AddError(e.Message());
+    }
+    if (!identified) {
         device.reset();
         link->ClosePort();
         return false;
@@ -245,8 +255,13 @@ void TVQ9FormsController::CloseLink() {
 void TVQ9FormsController::BeforeDisconnect() {
     // A device on the cable restarts before the port closes, so it leaves
     // programming mode.
-    if (m_link && !dynamic_cast<TModemWorker*>(m_link.get()) && DeviceController())
-        DeviceController()->RebootPanel();
+    if (m_link && !dynamic_cast<TModemWorker*>(m_link.get()) && DeviceController()) {
+        try {
+            DeviceController()->RebootPanel();
+        } catch (...) {
+            // Disconnecting goes on whatever the line does now.
+        }
+    }
 }
 
 void TVQ9FormsController::DropConnection() {
@@ -259,6 +274,7 @@ void TVQ9FormsController::DropConnection() {
 }
 
 void TVQ9FormsController::PollConnection() {
+    BusyScope busy(*this);
     try {
         if (m_modemConnection && m_link && DeviceController()) {
             if (!m_link->Connected()) {
@@ -284,8 +300,10 @@ void TVQ9FormsController::PollConnection() {
 }
 
 void TVQ9FormsController::RunDeviceCommand(const std::function<void(TDeviceController&)>& command) {
-    if (!DeviceController())
+    // A page's buttons stay clickable while another command waits; one at a time.
+    if (!DeviceController() || Busy())
         return;
+    BusyScope busy(*this);
     try {
         command(*DeviceController());
     } catch (const TCommException&) {

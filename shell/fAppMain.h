@@ -61,6 +61,9 @@ public:
     void SetStatusPanelText(int panel, const QString& text);
     QString StatusPanelText(int panel) const;
 
+    // Called when the last running device command has ended.
+    virtual void OperationFinished() {}
+
     // The log as a text file: one line per entry, child lines after a tab.
     static QByteArray LogText(const QTreeWidget& log);
 

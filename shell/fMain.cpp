@@ -1,6 +1,7 @@
 #include "shell/fMain.h"
 
 #include "common/IniFile.h"
+#include "link/Exceptions.h"
 #include "shell/Dialogs.h"
 #include "shell/VQ9FormsController.h"
 #include "shell/fAbout.h"
@@ -55,10 +56,7 @@ TFormMain::TFormMain(TUserDialogs& dialogs, const QString& programFolder, const 
     mnuUpdateFromFile->setVisible(m_updateUnlocked);
     progressBar->setVisible(m_updateUnlocked);
 
-    terminal = new TTerminalForm(this, [this]() -> TDevice* {
-        return m_controller && m_controller->DeviceController() ? &m_controller->DeviceController()->Device()
-                                                                : nullptr;
-    });
+    terminal = new TTerminalForm(this, [this](const QString& text) { return SendTerminalCommand(text); });
     auto* terminalKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+T")), this);
     connect(terminalKey, &QShortcut::activated, terminal, [this] {
         terminal->show();
@@ -143,8 +141,21 @@ std::unique_ptr<TProgress> TFormMain::CreateProgress() {
 }
 
 bool TFormMain::SendTerminalCommand(const QString& text) {
-    TDeviceController* device = m_controller ? m_controller->DeviceController() : nullptr;
-    return TTerminalForm::SendCommand(device ? &device->Device() : nullptr, text);
+    if (!m_controller || !m_controller->DeviceController() || m_controller->Busy())
+        return false;
+    TVQ9FormsController::BusyScope busy(*m_controller);
+    try {
+        return TTerminalForm::SendCommand(&m_controller->DeviceController()->Device(), text);
+    } catch (const TCommException&) {
+        m_controller->Disconnect();
+    } catch (const TException&) {
+    }
+    return false;
+}
+
+void TFormMain::OperationFinished() {
+    if (m_closePending)
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TFormMain::SaveLog() {
@@ -165,6 +176,15 @@ void TFormMain::ScrollToNewLine(const QModelIndex& parent, int first) {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
+    // Closing while a command talks to the device would free what it uses:
+    // stop the command, and close once it has ended.
+    if (m_controller && m_controller->Busy()) {
+        m_closePending = true;
+        if (TDeviceController* device = m_controller->DeviceController())
+            device->CancelOperation();
+        event->ignore();
+        return;
+    }
     if (m_controller) {
         m_controller->Disconnect();
         m_commands.reset();

@@ -43,8 +43,10 @@ public:
     void SetMsgFile(TMsgFile* file) { m_msgFile = file; }
     TMsgFile* MsgFile() const { return m_msgFile; }
     bool UpdateMenuUnlocked() const { return m_updateUnlocked; }
-    // The device's exchange behind the terminal window.
+    // The device's exchange behind the terminal window; a link failure
+    // disconnects.
     bool SendTerminalCommand(const QString& text);
+    void OperationFinished() override;
     void SaveLog();
 
     QTimer Timer1;
@@ -66,4 +68,5 @@ private:
     TMsgFile* m_msgFile = nullptr;
     int m_batteryMode = 0;
     bool m_updateUnlocked = false;
+    bool m_closePending = false;
 };

@@ -28,11 +28,13 @@ TFormProgress::TFormProgress(QWidget* mainWindow)
     m_bar->setMinimumWidth(300);
     layout->addWidget(m_bar);
     layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        m_cancelled = true;
-        hide();
-    });
+    connect(m_cancel, &QPushButton::clicked, this, &TFormProgress::Cancel);
     PlaceOverlay(*this, kOpacity);
+}
+
+void TFormProgress::Cancel() {
+    m_cancelled = true;
+    hide();
 }
 
 void TFormProgress::Start(int count) {

@@ -20,6 +20,7 @@ public:
     void Show() override;
     void StepIt() override;
     void Hide() override { hide(); }
+    void Cancel() override;
 
     QProgressBar* Bar() const { return m_bar; }
     QPushButton* CancelButton() const { return m_cancel; }

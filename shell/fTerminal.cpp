@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TTerminalForm::TTerminalForm(QWidget* parent, std::function<TDevice*()> currentDevice)
-    : QDialog(parent), m_currentDevice(std::move(currentDevice)),
+TTerminalForm::TTerminalForm(QWidget* parent, std::function<bool(const QString&)> send)
+    : QDialog(parent), m_send(std::move(send)),
       m_command(new QLineEdit(QStringLiteral("+v"), this)) {
     setObjectName(QStringLiteral("TerminalForm"));
     setWindowTitle(QStringLiteral("Terminal"));
@@ -43,7 +43,10 @@ bool TTerminalForm::SendCommand(TDevice* device, const QString& text, QString* r
     return device->ExecuteEx(text, reply ? *reply : scratch, kWaitMs, true, kAttempts, true);
 }
 
-void TTerminalForm::Send() { SendCommand(m_currentDevice ? m_currentDevice() : nullptr, m_command->text()); }
+void TTerminalForm::Send() {
+    if (m_send)
+        m_send(m_command->text());
+}
 
 void TTerminalForm::SendPreset(const QString& text) {
     m_command->setText(text);

@@ -16,8 +16,8 @@ public:
     static constexpr int kWaitMs = 5000;  // tripled per attempt by ExecuteEx
     static constexpr int kAttempts = 3;
 
-    // currentDevice gives the connected device, or null when there is none.
-    TTerminalForm(QWidget* parent, std::function<TDevice*()> currentDevice);
+    // send runs the exchange behind "Send" (the main window's).
+    TTerminalForm(QWidget* parent, std::function<bool(const QString&)> send);
 
     // The exchange behind "Send": nothing is sent without a device.
     static bool SendCommand(TDevice* device, const QString& text, QString* reply = nullptr);
@@ -29,6 +29,6 @@ private:
     void Send();
     void SendPreset(const QString& text);
 
-    std::function<TDevice*()> m_currentDevice;
+    std::function<bool(const QString&)> m_send;
     QLineEdit* m_command;
 };

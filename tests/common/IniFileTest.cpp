@@ -1,7 +1,9 @@
 #include "common/Cp1251.h"
 #include "common/IniFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -104,7 +106,7 @@ TEST(IniFile, NamesAreCaseInsensitiveAndKeepFileOrder) {
     EXPECT_FALSE(ini.SectionExists("Connect"));
 }
 
-TEST(IniFile, FailedSaveLeavesTheOldFileAndSaysWhy) {
+TEST(IniFile, SaveThatCannotWriteSaysWhyAndChangesNothing) {
     QTemporaryDir dir;
     const QString path = dir.filePath("current.ini");
     WriteBytes(path, "[A]\r\nx=1\r\n");
@@ -115,4 +117,18 @@ TEST(IniFile, FailedSaveLeavesTheOldFileAndSaysWhy) {
     EXPECT_FALSE(ini.Save(&error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(ReadBytes(path), QByteArray("[A]\r\nx=1\r\n"));
+}
+
+TEST(IniFile, UnreadableFileIsNeverSavedOver) {
+    QTemporaryDir dir;
+    // A folder where a file is expected cannot be read as one.
+    const QString path = dir.filePath("current.ini");
+    ASSERT_TRUE(QDir().mkdir(path));
+    IniFile ini(path);
+    EXPECT_FALSE(ini.LoadError().isEmpty());
+    ini.WriteString("FormCommon", "etO", "0050");
+    QString error;
+    EXPECT_FALSE(ini.Save(&error));
+    EXPECT_TRUE(error.contains(ini.LoadError()));
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }

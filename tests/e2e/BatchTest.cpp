@@ -62,6 +62,7 @@ TEST(Batch, FailuresHaveTheirExitStatus) {
          "Ошибка подключения: /dev/velkor-no-such-port"},
         {{"--demo", "write-all", "/nonexistent/settings.txt"}, batch::kUsage, "no such settings file"},
         {{"--demo", "frobnicate"}, batch::kUsage, "unknown command frobnicate"},
+        {{"--demo", "write-all", VELKOR_SOURCE_README}, batch::kUsage, "no page settings in"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

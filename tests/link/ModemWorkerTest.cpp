@@ -1,6 +1,5 @@
 #include "link/Exceptions.h"
 #include "link/ModemWorker.h"
-#include "protocol/DevVelkorQ9.h"
 
 #include "support/FakeSerialPort.h"
 #include "support/RecordingLog.h"
@@ -107,9 +106,9 @@ TEST(ModemWorker, ResultTextsRaiseTheirMessages) {
 TEST(ModemWorker, NoCarrierDuringADeviceCommandReachesTheCaller) {
     Modem m;
     m.script["+o\r"] = {"\r\nNO CARRIER\r\n"};
-    TDevVelkorQ9 device(m.link, nullptr);
-    QString value;
-    EXPECT_THROW(device.ReadParam("o", value), TModemException);
+    ASSERT_TRUE(m.link.Send("+o\r"));
+    QString reply;
+    EXPECT_THROW(m.link.WaitReply(reply, "OK", 5000), TModemException);
 }
 
 TEST(ModemWorker, CallDroppedWhileIdleRaisesBeforeTheNextSend) {
@@ -216,4 +215,16 @@ TEST(ModemWorker, EscapeAndHangUp) {
     m.link.SendHangUp();
     EXPECT_EQ(m.Written(), (QStringList{"+++", "ATH\r\n"}));
     EXPECT_TRUE(m.link.HungUp());
+}
+
+TEST(ModemWorker, PortThatClosesDuringAWaitIsALinkFailure) {
+    Modem m;
+    m.clock.SetOnAdvance([&](qint64 t) {
+        if (t >= 200)
+            m.port->Close();
+    });
+    ASSERT_TRUE(m.link.Send("+v\r"));
+    QString reply;
+    EXPECT_THROW(m.link.WaitReply(reply, "OK", 5000), TCommException);
+    EXPECT_LE(m.clock.ElapsedMs(), 200 + TComPortWorker::kPollMs);
 }

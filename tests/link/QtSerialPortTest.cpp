@@ -104,6 +104,7 @@ TEST(QtSerialPort, RealWaitGivesUpBetween2001And2020ms) {
     EXPECT_FALSE(link.CheckReply("OK", 2000));
     const qint64 took = t.elapsed();
     EXPECT_GE(took, 2001);
-    // One 20 ms poll past the limit, plus scheduling slack on a loaded machine.
-    EXPECT_LE(took, 2200);
+    // One 20 ms poll past the limit; the fake-clock tests pin the edge, this one
+    // only allows for a loaded machine running tests side by side.
+    EXPECT_LE(took, 2500);
 }

@@ -30,7 +30,8 @@ struct ConnectRig {
     QString devicePort = "/dev/ttyUSB0";
     std::vector<std::unique_ptr<FakeSerialPort>> ports_;  // every port the program made
     std::vector<FakeSerialPort*> opened;
-    QString openFailure;  // every port refuses to open with this reason
+    QString openFailure;   // every port refuses to open with this reason
+    QString writeFailure;  // every port fails its writes with this reason
     std::unique_ptr<TFormMain> window;
     TVQ9FormsController* c = nullptr;
     // What the user does in the connection dialog; accepted unless it says otherwise.
@@ -46,6 +47,8 @@ struct ConnectRig {
             opened.push_back(p);
             if (!openFailure.isEmpty())
                 p->FailOpenWith(openFailure);
+            if (!writeFailure.isEmpty())
+                p->FailWritesWith(writeFailure);
             p->SetResponder([this, p](const QByteArray& frame) {
                 if (p->Name() != devicePort)
                     return;
@@ -292,4 +295,15 @@ TEST(Connection, TreeFollowsCompactThenExtendedFirmware) {
     EXPECT_TRUE(r.window->mnuReboot->isEnabled());
     r.window->tv1->setCurrentItem(r.window->tv1->topLevelItem(1));
     EXPECT_EQ(r.c->CurrentPage()->objectName(), "formATests");
+}
+
+TEST(Connection, LineFailingDuringIdentificationLeavesTheProgramDisconnected) {
+    ConnectRig r;
+    r.Choose("/dev/ttyUSB0");
+    r.writeFailure = "Input/output error";
+    EXPECT_NO_THROW(r.window->tbConnect->trigger());
+    EXPECT_EQ(r.c->DeviceController(), nullptr);
+    EXPECT_EQ(r.c->Link(), nullptr);
+    EXPECT_FALSE(r.opened.back()->IsOpen());
+    EXPECT_TRUE(r.window->tbConnect->isEnabled());
 }

@@ -11,6 +11,7 @@
 #include "support/RecordingDialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QFile>
@@ -281,8 +282,7 @@ TEST(MainWindow, DisconnectRebootsACableDeviceThenClosesThePort) {
 
 TEST(MainWindow, LoadWhileDisconnectedChangesFieldsAndSendsNothing) {
     MainRig r;
-    auto* page = r.c->CurrentPage();
-    auto* edit = page->Add(new QLineEdit(page), "etO");
+    auto* edit = static_cast<TFormCommon*>(r.c->CurrentPage())->etO;
     r.WriteFile("settings.txt", "[FormCommon]\r\netO=4321\r\n");
     r.dialogs.fileName = r.dir.filePath("settings.txt");
     r.window->mnuLoad->trigger();
@@ -303,14 +303,12 @@ TEST(MainWindow, CurrentIniKeepsForeignSectionsAndUnlocksTheUpdateMenu) {
     EXPECT_TRUE(r.window->UpdateMenuUnlocked());
     EXPECT_TRUE(r.window->mnuUpdateFromFile->isVisible());
     EXPECT_FALSE(r.window->progressBar->isHidden());
-    auto* page = r.c->CurrentPage();
-    auto* edit = page->Add(new QLineEdit(page), "etO");
-    edit->setText("0050");
+    static_cast<TFormCommon*>(r.c->CurrentPage())->etO->setText("0A0B");
     r.window->close();  // saves the pages to current.ini
     EXPECT_EQ(r.window->Controller(), nullptr);
     const QByteArray saved = r.ReadFile("current.ini");
     EXPECT_TRUE(saved.startsWith(ini)) << saved.toStdString();
-    EXPECT_TRUE(saved.contains("[FormCommon]\r\netO=0050\r\n"));
+    EXPECT_TRUE(saved.contains("\r\netO=0A0B\r\n"));
 }
 
 TEST(MainWindow, UpdateMenuStaysHiddenWithoutTheKey) {
@@ -339,4 +337,45 @@ TEST(MainWindow, MissingMessageFileWarnsAndLeavesAnEmptyTable) {
     EXPECT_EQ(r.window->MsgFile()->RowCount(), 0);
     ASSERT_EQ(r.dialogs.warnings.size(), 1);
     EXPECT_TRUE(r.dialogs.warnings[0].contains("Messages.txt"));
+}
+
+TEST(MainWindow, ClosingDuringACommandStopsItAndClosesAfterwards) {
+    MainRig r;
+    ASSERT_TRUE(r.Connect());
+    bool closedInside = true;
+    r.AddPageSequence("TformGPRS", "IPadr", [&](TDeviceController& dc) {
+        dc.ProgressStart(2);
+        closedInside = r.window->close();  // the user's click, seen while the page waits
+        dc.ProgressStep();                 // stops here, as "Отмена" does
+        dc.Device().WriteParam("never");
+    });
+    r.window->tv1->setCurrentItem(r.window->tv1->topLevelItem(2));
+    r.c->ReadCurrentPage();
+    EXPECT_FALSE(closedInside);
+    EXPECT_FALSE(r.frames.contains("+never\r"));
+    ASSERT_NE(r.window->Controller(), nullptr);  // alive until the command has ended
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.window->Controller(), nullptr);  // then the window closed and saved
+    EXPECT_FALSE(r.ReadFile("current.ini").isEmpty());
+}
+
+TEST(MainWindow, LineThatFailsEvenForTheRestartStillDisconnects) {
+    MainRig r;
+    ASSERT_TRUE(r.Connect());
+    r.port->FailWritesWith("Input/output error");
+    r.AddPageSequence("TFormCommon", "o");
+    r.c->ReadCurrentPage();  // the read fails, and so does the restart on the way out
+    EXPECT_EQ(r.c->DeviceController(), nullptr);
+    EXPECT_EQ(r.c->Link(), nullptr);
+    EXPECT_TRUE(r.window->tbConnect->isEnabled());
+}
+
+TEST(MainWindow, TerminalLinkFailureDisconnects) {
+    MainRig r;
+    ASSERT_TRUE(r.Connect());
+    EXPECT_TRUE(r.window->SendTerminalCommand("+v"));
+    r.port->FailWritesWith("Input/output error");
+    EXPECT_FALSE(r.window->SendTerminalCommand("+v"));
+    EXPECT_EQ(r.c->DeviceController(), nullptr);
+    EXPECT_FALSE(r.window->SendTerminalCommand("+v"));  // nothing to send to now
 }

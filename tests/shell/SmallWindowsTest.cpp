@@ -63,7 +63,9 @@ TEST(TerminalForm, PresetButtonsFillTheBoxAndSendThroughTheDevice) {
     RecordingLog log;
     TDevVelkorQ9 device(link, &log);
     TDevice* connected = &device;
-    TTerminalForm terminal(nullptr, [&] { return connected; });
+    TTerminalForm terminal(nullptr, [&](const QString& text) {
+        return TTerminalForm::SendCommand(connected, text);
+    });
     EXPECT_EQ(terminal.windowTitle(), "Terminal");
     EXPECT_EQ(terminal.CommandEdit()->text(), "+v");
 

@@ -27,6 +27,7 @@ public:
             m_onStep(*this);
     }
     void Hide() override { visible = false; }
+    void Cancel() override { cancelled = true; }
 
     bool cancelled = false;
     bool visible = false;

@@ -29,6 +29,8 @@ QByteArray FakeSerialPort::ReadAll() {
 void FakeSerialPort::WriteAll(const QByteArray& bytes) {
     if (!m_open)
         throw TSerialPortException(QStringLiteral("port closed"));
+    if (!m_writeError.isEmpty())
+        throw TSerialPortException(m_name + QStringLiteral(": ") + m_writeError);
     writes << bytes;
     if (m_responder)
         m_responder(bytes);

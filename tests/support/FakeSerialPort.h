@@ -36,6 +36,8 @@ public:
         m_responder = std::move(responder);
     }
     void FailOpenWith(const QString& reason) { m_openError = reason; }
+    // Every later write raises, as a port whose device went away does.
+    void FailWritesWith(const QString& reason) { m_writeError = reason; }
 
     QByteArrayList writes;
     std::vector<QByteArray> lineEvents;
@@ -53,6 +55,7 @@ private:
     bool m_open = false;
     QString m_name;
     QString m_openError;
+    QString m_writeError;
     std::deque<Chunk> m_input;
     std::function<void(const QByteArray&)> m_responder;
 };

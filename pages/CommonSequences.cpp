@@ -183,20 +183,6 @@ void Read(TDeviceController& c, TFormCommon& p, Seq seq) {
 
 // ---- Write
 
-// "Пишу" steps that validate first: the reason, or empty when the text will do.
-QString CheckSpins(std::initializer_list<std::pair<QSpinBox*, const char*>> boxes, std::vector<int>& values) {
-    QStringList reasons;
-    for (const auto& [box, reason] : boxes) {
-        bool ok = false;
-        const int v = box->cleanText().toInt(&ok);
-        if (ok)
-            values.push_back(v);
-        else
-            reasons << QString::fromUtf8(reason);
-    }
-    return reasons.join(QLatin1String(", "));
-}
-
 void Write(TDeviceController& c, TFormCommon& p, Seq seq) {
     TDevVelkorQ9& d = c.Device();
     const Firmware& fw = c.GetFirmware();
@@ -222,27 +208,18 @@ void Write(TDeviceController& c, TFormCommon& p, Seq seq) {
         QString reply;
         return d.SetClock(gen, c.GetClock().Now(), reply);
     });
-    c.WriteStep(kHandshake, [&](QString& reason) {
-        std::vector<int> v;
-        reason = CheckSpins({{p.etDlit1400, "Длительность сигнала 1400 Гц не число!"},
-                             {p.etPause, "Пауза не число!"},
-                             {p.etDlit2300, "Длительность сигнала 2300 Гц не число!"}},
-                            v);
-        if (!reason.isEmpty())
-            return false;
+    // Spin boxes hold numbers within their limits only, so these values need
+    // no further check before they are sent.
+    c.WriteStep(kHandshake, [&](QString&) {
         const int unit = seq == Seq::Compact ? kCompactUnit : 1;
-        return d.WriteHandshakeParams(gen, TDevVelkorQ9::Hex2(v[0] / unit) +
-                                               TDevVelkorQ9::Hex2(v[1] / unit) +
-                                               TDevVelkorQ9::Hex2(v[2] / unit));
+        return d.WriteHandshakeParams(gen, TDevVelkorQ9::Hex2(p.etDlit1400->value() / unit) +
+                                               TDevVelkorQ9::Hex2(p.etPause->value() / unit) +
+                                               TDevVelkorQ9::Hex2(p.etDlit2300->value() / unit));
     });
     if (seq == Seq::Compact) {
-        c.WriteStep(kDelays, [&](QString& reason) {
-            std::vector<int> v;
-            reason = CheckSpins({{p.etHSGSM, "Задержка GSM не число!"},
-                                 {p.etHSLan, "Задержка по проводной линии не число!"}},
-                                v);
-            return reason.isEmpty() &&
-                   d.WriteHandshakeDelays(TDevVelkorQ9::Hex2(v[0]) + TDevVelkorQ9::Hex2(v[1]));
+        c.WriteStep(kDelays, [&](QString&) {
+            return d.WriteHandshakeDelays(TDevVelkorQ9::Hex2(p.etHSGSM->value()) +
+                                          TDevVelkorQ9::Hex2(p.etHSLan->value()));
         });
     }
     if (seq == Seq::Two || seq == Seq::Three) {

@@ -2,6 +2,8 @@
 #include "sim/HistoryRecord.h"
 #include "sim/HistoryRing.h"
 
+#include "RecordCheck.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,14 +107,7 @@ TEST(SimHistoryRecord, ExtendedRecordLayoutAndCheckByte) {
         EXPECT_EQ(r.mid(89, 2).toInt(), e.delivery);
         EXPECT_EQ(r.mid(91, 2).toUInt(nullptr, 16), e.ways);
 
-        int sum = (index >> 8) + (index & 0xFF) + 255 * 31 + 255 * 12;
-        for (int i = 0; i < 16; ++i)
-            sum += r[i].unicode();
-        for (int i = 47; i < 69; ++i)
-            sum += r[i].unicode();
-        for (int i : {69, 71, 73, 75, 89, 91, 93})
-            sum += r.mid(i, 2).toInt(nullptr, 16);
-        EXPECT_EQ(sum % 256, 0) << "record " << index;
+        EXPECT_EQ(ExtendedRecordSum(index, r) % 256, 0) << "record " << index;
     }
     EXPECT_EQ(HistoryRecord::Extended(3, std::nullopt), QString(95, QLatin1Char('F')));
 }

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "RecordCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -263,14 +265,7 @@ TEST_F(SimulatorLink, ExtendedRecordDecodedByPosition) {
             index >= p - 2 ? QStringList{"01"} : QStringList{"00", "02", "03"};
         EXPECT_TRUE(kinds.contains(kind)) << index << " " << kind.toStdString();
 
-        int sum = (index >> 8) + (index & 0xFF) + 255 * 31 + 255 * 12;
-        for (int i = 0; i < 16; ++i)
-            sum += r[i].unicode();
-        for (int i = 47; i < 69; ++i)
-            sum += r[i].unicode();
-        for (int i : {69, 71, 73, 75, 89, 91, 93})
-            sum += r.mid(i, 2).toInt(nullptr, 16);
-        EXPECT_EQ(sum % 256, 0) << r.toStdString();
+        EXPECT_EQ(ExtendedRecordSum(index, r) % 256, 0) << r.toStdString();
     }
     EXPECT_EQ(Read("read" + Hex(p, 4)), QString(95, 'F'));
 }

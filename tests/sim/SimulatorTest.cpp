@@ -14,6 +14,8 @@
 
 #include "RecordCheck.h"
 
+#include "support/FakeSerialPort.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,27 +36,16 @@ constexpr int kBlockWaitMs = 32000;
 constexpr int kQuietMs = 100;
 
 // The system's serial port, remembering each chunk of input as it was read.
-class RecordingPort final : public SerialPort {
+class RecordingPort final : public ForwardingPort {
 public:
-    explicit RecordingPort(std::vector<QByteArray>& reads) : m_reads(reads) {}
+    explicit RecordingPort(std::vector<QByteArray>& reads) : ForwardingPort(m_port), m_reads(reads) {}
 
-    void Open(const QString& name, int baudRate) override { m_port.Open(name, baudRate); }
-    void Close() override { m_port.Close(); }
-    bool IsOpen() const override { return m_port.IsOpen(); }
-    QString Name() const override { return m_port.Name(); }
-    qint64 PendingInput() override { return m_port.PendingInput(); }
     QByteArray ReadAll() override {
-        QByteArray bytes = m_port.ReadAll();
+        QByteArray bytes = ForwardingPort::ReadAll();
         if (!bytes.isEmpty())
             m_reads.push_back(bytes);
         return bytes;
     }
-    void WriteAll(const QByteArray& bytes) override { m_port.WriteAll(bytes); }
-    void PurgeInput() override { m_port.PurgeInput(); }
-    void PurgeOutput() override { m_port.PurgeOutput(); }
-    void SetDtr(bool on) override { m_port.SetDtr(on); }
-    void SetRts(bool on) override { m_port.SetRts(on); }
-    bool WaitForInput(int ms) override { return m_port.WaitForInput(ms); }
 
 private:
     QtSerialPort m_port;

@@ -60,11 +60,12 @@ private:
     std::function<void(const QByteArray&)> m_responder;
 };
 
-// Hands a FakeSerialPort owned elsewhere to code that takes ownership of its
-// port, so a test can still look at the port after that code freed it.
-class ForwardingPort final : public SerialPort {
+// Hands a port owned elsewhere to code that takes ownership of its port, so a
+// test can still look at the port after that code freed it; a test may also
+// override a call to watch it.
+class ForwardingPort : public SerialPort {
 public:
-    explicit ForwardingPort(FakeSerialPort& port) : m_port(port) {}
+    explicit ForwardingPort(SerialPort& port) : m_port(port) {}
     void Open(const QString& name, int baudRate) override { m_port.Open(name, baudRate); }
     void Close() override { m_port.Close(); }
     bool IsOpen() const override { return m_port.IsOpen(); }
@@ -79,5 +80,5 @@ public:
     bool WaitForInput(int ms) override { return m_port.WaitForInput(ms); }
 
 private:
-    FakeSerialPort& m_port;
+    SerialPort& m_port;
 };

@@ -161,6 +161,10 @@ void TFormConnect::ListComPorts() {
     const QString current = ComPorts->currentText();
     ComPorts->clear();
     ComPorts->addItems(names);
+    if (current.isEmpty()) {
+        ComPorts->setCurrentIndex(names.isEmpty() ? -1 : 0);
+        return;
+    }
     ComPorts->setCurrentIndex(names.indexOf(current));
     if (ComPorts->currentIndex() < 0)
         ComPorts->setEditText(current);

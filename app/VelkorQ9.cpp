@@ -32,8 +32,10 @@ void ConnectDemo(TFormMain& window) {
     request.masterKey = QString::fromLatin1(defaults::kMasterKey);
     const bool connected = c.ConnectTo(request);
     c.SetConnected(connected);
-    if (connected)
+    if (connected) {
         c.ReadAllPages();
+        c.SelectPage(TVQ9FormsController::Common);  // the values just read, first
+    }
 }
 
 // The ports this program offers: the system's and the demo device, a

@@ -113,6 +113,11 @@ void TFormsController::ShowPage(int index) {
     ShowCurrentPage();
 }
 
+void TFormsController::SelectPage(int index) {
+    ShowPage(index);
+    SelectCurrentNode();
+}
+
 int TFormsController::CurrentIndex() const {
     const auto it = std::find(m_pages.begin(), m_pages.end(), m_current);
     return it == m_pages.end() ? -1 : int(it - m_pages.begin());

@@ -60,6 +60,8 @@ public:
     virtual void Disconnect();
 
     void ShowPage(int index);
+    // Shows the page and selects its node in the tree.
+    void SelectPage(int index);
     void DefaultCurrentPage();
     void DefaultAllPages();
     // Reports the first page that fails by its component name and stops there.

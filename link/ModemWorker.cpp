@@ -1,6 +1,5 @@
 #include "link/ModemWorker.h"
 
-#include "common/Cp1251.h"
 #include "common/LogWriter.h"
 #include "link/Exceptions.h"
 
@@ -34,8 +33,7 @@ TModemWorker::TModemWorker(std::unique_ptr<SerialPort> port, Clock& clock)
 
 QString TModemWorker::TakePending() {
     QString input;
-    while (IsOpen() && Port().PendingInput() > 0)
-        input += cp1251::decode(Port().ReadAll());
+    ReadAvailable(input);
     return input;
 }
 

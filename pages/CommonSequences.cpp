@@ -58,6 +58,17 @@ bool IsHex(const QString& text) {
     return ok && !text.contains(QLatin1Char('x'), Qt::CaseInsensitive);
 }
 
+// "FF" checks the first of a radio pair, "00" the second; anything else is no value.
+bool CheckPair(const QString& value, QRadioButton* ff, QRadioButton* zero) {
+    if (value == QLatin1String("FF"))
+        ff->setChecked(true);
+    else if (value == QLatin1String("00"))
+        zero->setChecked(true);
+    else
+        return false;
+    return true;
+}
+
 TFormCommon& Page(QObject& page) { return static_cast<TFormCommon&>(page); }
 
 // ---- Read
@@ -136,13 +147,7 @@ void Read(TDeviceController& c, TFormCommon& p, Seq seq) {
             QString v;
             if (!d.ReadSlowContactId(v))
                 return false;
-            if (v == QLatin1String("FF"))
-                p.rbSlowCID1->setChecked(true);
-            else if (v == QLatin1String("00"))
-                p.rbSlowCID2->setChecked(true);
-            else
-                return false;
-            return true;
+            return CheckPair(v, p.rbSlowCID1, p.rbSlowCID2);
         });
     }
     if (seq != Seq::Three)
@@ -159,13 +164,7 @@ void Read(TDeviceController& c, TFormCommon& p, Seq seq) {
             QString v;
             if (!d.ReadBadChecksumAccept(v))
                 return false;
-            if (v == QLatin1String("FF"))
-                p.rbCS1->setChecked(true);
-            else if (v == QLatin1String("00"))
-                p.rbCS2->setChecked(true);
-            else
-                return false;
-            return true;
+            return CheckPair(v, p.rbCS1, p.rbCS2);
         });
     }
     if (HasMasterKey(fw)) {

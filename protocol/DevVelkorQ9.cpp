@@ -14,10 +14,6 @@ QString SimWord(Gen gen, int sim, const char* extended, const char* compactSim1,
     return QString::fromLatin1(sim == 0 ? compactSim1 : compactSim2);
 }
 
-QString HexN(int value, int digits) {
-    return QStringLiteral("%1").arg(static_cast<uint>(value), digits, 16, QLatin1Char('0')).toUpper();
-}
-
 const QString kMask = QStringLiteral("****");
 
 } // namespace
@@ -26,8 +22,8 @@ TDevVelkorQ9::TDevVelkorQ9(TCommunication& link, TLogWriter* log)
     : TDevice(link, log, QStringLiteral("OK"), QStringLiteral("\r"), QStringLiteral("+"),
               QStringLiteral("REV 11")) {}
 
-QString TDevVelkorQ9::Hex2(int value) { return HexN(value, 2); }
-QString TDevVelkorQ9::Hex4(int value) { return HexN(value, 4); }
+QString TDevVelkorQ9::Hex2(int value) { return Hex(value, 2); }
+QString TDevVelkorQ9::Hex4(int value) { return Hex(value, 4); }
 
 QString TDevVelkorQ9::ClockText(const QDateTime& moment) {
     return moment.toString(QStringLiteral("yy/MM/dd,HH:mm:ss")) + QStringLiteral("+00");
@@ -184,20 +180,20 @@ bool TDevVelkorQ9::ReadLanOnline(QString& value) { return ReadParam(QStringLiter
 bool TDevVelkorQ9::WriteLanOnline(const QString& value) { return WriteText(QStringLiteral("lanena"), value); }
 
 bool TDevVelkorQ9::ReadChannel(Gen gen, int channel, QString& value) {
-    const QString word = gen == Gen::Extended ? QStringLiteral("alphon") + HexN(channel, 1)
+    const QString word = gen == Gen::Extended ? QStringLiteral("alphon") + Hex(channel, 1)
                                               : QStringLiteral("h") + Hex2(channel);
     return ReadParam(word, value);
 }
 
 bool TDevVelkorQ9::WriteChannel(int channel, int direction, int position, const QString& kind,
                                 const QString& number) {
-    return WriteText(QStringLiteral("alphon") + HexN(channel, 1),
-                     HexN(direction, 1) + HexN(position, 1) + kind + QLatin1Char('=') + number);
+    return WriteText(QStringLiteral("alphon") + Hex(channel, 1),
+                     Hex(direction, 1) + Hex(position, 1) + kind + QLatin1Char('=') + number);
 }
 
 bool TDevVelkorQ9::WriteChannelCompact(int channel, const QString& type, const QString& timing,
                                        const QString& number) {
-    return WriteText(QStringLiteral("h0") + HexN(channel, 1), type + timing + number);
+    return WriteText(QStringLiteral("h0") + Hex(channel, 1), type + timing + number);
 }
 
 bool TDevVelkorQ9::ReadDirectionSwitch(QString& value) { return ReadParam(QStringLiteral("JDIR"), value); }

@@ -121,9 +121,11 @@ bool TDevice::WriteParam(const QString& command) {
 
 bool TDevice::WriteHexParam(const QString& name, int value, int digits,
                             const QString& separator) {
-    const QString hex =
-        QStringLiteral("%1").arg(static_cast<uint>(value), digits, 16, QLatin1Char('0')).toUpper();
-    return WriteParam(name + separator + hex);
+    return WriteParam(name + separator + Hex(value, digits));
+}
+
+QString TDevice::Hex(int value, int digits) {
+    return QStringLiteral("%1").arg(static_cast<uint>(value), digits, 16, QLatin1Char('0')).toUpper();
 }
 
 bool TDevice::WriteHexParam2(const QString& name, int value, const QString& separator) {

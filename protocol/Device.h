@@ -35,6 +35,8 @@ public:
     virtual bool WriteHexParam(const QString& name, int value, int digits,
                                const QString& separator);
     virtual bool WriteHexParam2(const QString& name, int value, const QString& separator);
+    // Upper-case hexadecimal, zero-padded to digits.
+    static QString Hex(int value, int digits);
 
     virtual QString VersionPrefix() const { return m_versionPrefix; }
     virtual QString CommandPrefix() const { return m_commandPrefix; }

@@ -48,26 +48,16 @@ bool ToInt(const QString& text, int& value, QString& failure) {
 
 TDeviceController::TDeviceController(TCommunication& link, TLogWriter* log, TControllerHost& host,
                                      const TPageOperations& pages, Clock& clock)
-    : m_link(link), m_log(log), m_host(host), m_pages(pages), m_clock(clock),
+    : m_link(link), m_host(host), m_pages(pages), m_clock(clock),
       m_device(std::make_unique<TDevVelkorQ9>(link, log)) {}
 
 TDeviceController::~TDeviceController() = default;
-
-void TDeviceController::LogTextLine(const QString& text) {
-    if (m_log)
-        m_log->AddText(text);
-}
-
-void TDeviceController::LogErrorLine(const QString& text) {
-    if (m_log)
-        m_log->AddError(text);
-}
 
 bool TDeviceController::IdentifyDevice(const QString& masterKey) {
     QString failure;
     {
         PollTimerOff timer(m_host);
-        LogTextLine(QStringLiteral("Читаем версию"));
+        m_device->LogText(QStringLiteral("Читаем версию"));
         QString text;
         if (!m_device->Execute(QStringLiteral("v"), text, kVersionWaitMs, true))
             failure = QStringLiteral("Не смогли прочесть версию");
@@ -76,7 +66,7 @@ bool TDeviceController::IdentifyDevice(const QString& masterKey) {
         else
             failure = IdentifyVersion(text, masterKey);
         if (!failure.isEmpty())
-            LogErrorLine(failure);
+            m_device->LogError(failure);
     }
     m_host.SetBatteryMode(m_device->HasAdc == 1 ? 1 : 0);
     m_host.SetStatusText(TControllerHost::HardwarePanel, HardwareText());
@@ -101,8 +91,7 @@ QString TDeviceController::IdentifyVersion(const QString& text, const QString& m
     m_device->SetGen(m_firmware.IsCompact() ? Gen::Compact : Gen::Extended);
 
     m_host.SetStatusText(TControllerHost::VersionPanel, text);
-    if (m_log)
-        m_log->AddDetail(QStringLiteral("Прочли версию"), text, logcolor::Black);
+    m_device->LogDetail(QStringLiteral("Прочли версию"), text, logcolor::Black);
 
     if (v == 4 && b >= 313 && !CheckMasterKey(masterKey))
         return QStringLiteral("Неверный мастер-ключ");
@@ -194,7 +183,7 @@ void TDeviceController::RunPage(QObject& page, PageDirection direction) {
 void TDeviceController::DeleteHistory() {
     PollTimerOff timer(m_host);
     try {
-        LogTextLine(QStringLiteral("Удаление истории!"));
+        m_device->LogText(QStringLiteral("Удаление истории!"));
         const Firmware& fw = m_firmware;
         bool ok = true;
         if ((fw.V >= 3 && fw.B >= 100) || fw.V > 4)
@@ -202,7 +191,7 @@ void TDeviceController::DeleteHistory() {
         else if (fw.IsCompact())
             ok = m_device->EraseHistoryCompact();
         if (!ok)
-            LogErrorLine(QStringLiteral("Ошибка при удалении истории!"));
+            m_device->LogError(QStringLiteral("Ошибка при удалении истории!"));
     } catch (...) {
         // Erasing is reported by its log line only; nothing may escape.
     }
@@ -243,11 +232,11 @@ void TDeviceController::SaveToEeprom() {
 }
 
 void TDeviceController::LogReading(const QString& name) {
-    LogTextLine(QStringLiteral("Читаю ") + Quoted(name));
+    m_device->LogText(QStringLiteral("Читаю ") + Quoted(name));
 }
 
 void TDeviceController::LogWriting(const QString& name) {
-    LogTextLine(QStringLiteral("Пишу ") + Quoted(name));
+    m_device->LogText(QStringLiteral("Пишу ") + Quoted(name));
 }
 
 void TDeviceController::AddReadError(const QString& name) {

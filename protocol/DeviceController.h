@@ -89,11 +89,8 @@ private:
     // Steps 4 to 9 of identification; the failure message, or empty.
     QString IdentifyVersion(const QString& text, const QString& masterKey);
     void DecodePanelType(const QString& value);
-    void LogTextLine(const QString& text);
-    void LogErrorLine(const QString& text);
 
     TCommunication& m_link;
-    TLogWriter* m_log;
     TControllerHost& m_host;
     const TPageOperations& m_pages;
     Clock& m_clock;

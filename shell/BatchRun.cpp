@@ -4,12 +4,12 @@
 #include "common/IniFile.h"
 #include "shell/Dialogs.h"
 #include "shell/ProgramDefaults.h"
+#include "shell/TVLog.h"
 #include "shell/VQ9FormsController.h"
 #include "shell/fConnect.h"
 #include "shell/fMain.h"
 #include "shell/fTerminal.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -61,7 +61,7 @@ bool TakesArgument(const QString& command) {
 void PrintLogErrors(const QTreeWidget& log, QTextStream& err) {
     for (int i = 0; i < log.topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = log.topLevelItem(i);
-        if (item->background(0).color() == QColor(0xFF0000))
+        if (item->background(0).color() == TTVLog::ErrorBackground())
             err << item->text(0) << Qt::endl;
     }
 }
@@ -177,10 +177,9 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Envi
     auto writeLog = [&] {
         if (o.logFile.isEmpty())
             return;
-        QFile f(o.logFile);
-        const QByteArray text = TFormAppMain::LogText(*window.tvLog);
-        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
-            err << "cannot write the log " << o.logFile << ": " << f.errorString() << Qt::endl;
+        QString error;
+        if (!TFormAppMain::SaveLogFile(*window.tvLog, o.logFile, &error))
+            err << "cannot write the log " << o.logFile << ": " << error << Qt::endl;
     };
 
     TVQ9FormsController::ConnectionRequest request;

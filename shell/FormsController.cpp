@@ -167,13 +167,16 @@ bool TFormsController::SavePagesToFile(const QString& fileName) {
     IniFile ini(fileName);
     for (TformIncl* page : m_pages)
         page->SaveToIni(ini);
+    return SaveOrReport(ini);
+}
+
+bool TFormsController::SaveOrReport(const IniFile& ini) {
     QString error;
-    if (!ini.Save(&error)) {
-        m_dialogs.Error(m_host.window(), QStringLiteral("Не удалось сохранить файл ") + fileName +
-                                             QStringLiteral(": ") + error);
-        return false;
-    }
-    return true;
+    if (ini.Save(&error))
+        return true;
+    m_dialogs.Error(m_host.window(), QStringLiteral("Не удалось сохранить файл ") + ini.FileName() +
+                                         QStringLiteral(": ") + error);
+    return false;
 }
 
 bool TFormsController::Guarded(const std::function<void()>& body,
@@ -194,6 +197,20 @@ bool TFormsController::Guarded(const std::function<void()>& body,
     return true;
 }
 
+void TFormsController::WriteAndCommit(const std::function<void()>& write) {
+    // The device stores a compact firmware's parameters only on "J", so it is
+    // sent even when the write failed half-way.
+    try {
+        write();
+    } catch (...) {
+        if (CompactCopies())
+            CommitWrite();
+        throw;
+    }
+    if (CompactCopies())
+        CommitWrite();
+}
+
 void TFormsController::RunCurrentPage(Direction direction) {
     if (!m_current)
         return;
@@ -203,21 +220,10 @@ void TFormsController::RunCurrentPage(Direction direction) {
     BeginOperation();
     const bool connected = Guarded(
         [&] {
-            if (read) {
+            if (read)
                 DeviceReadPage();
-                return;
-            }
-            // The device stores a compact firmware's parameters only on "J",
-            // so it is sent even when the page failed half-way.
-            try {
-                DeviceWritePage();
-            } catch (...) {
-                if (CompactCopies())
-                    CommitWrite();
-                throw;
-            }
-            if (CompactCopies())
-                CommitWrite();
+            else
+                WriteAndCommit([&] { DeviceWritePage(); });
         },
         [&] { EndOperation(); });
     if (connected)
@@ -230,22 +236,15 @@ void TFormsController::RunAllPages(Direction direction) {
     BeginOperation();
     const bool connected = Guarded(
         [&] {
-            auto commit = [&] {
-                if (!read && CompactCopies())
-                    CommitWrite();
-            };
-            try {
+            auto allPages = [&] {
                 for (int i = 0; i < int(m_pages.size()); ++i) {
                     ShowPage(i);
                     QApplication::processEvents();
                     read ? m_current->ClearPage() : m_current->ClearMarks();
                     read ? DeviceReadPage() : DeviceWritePage();
                 }
-            } catch (...) {
-                commit();
-                throw;
-            }
-            commit();
+            };
+            read ? allPages() : WriteAndCommit(allPages);
         },
         [&] {
             EndOperation();

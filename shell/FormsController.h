@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class IniFile;
 class QStackedLayout;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -81,6 +82,8 @@ protected:
     // Builds the log, the pages and the tree and loads the settings file; the
     // most derived constructor calls it, once every override exists.
     void Start(QTreeWidget& tree, const QString& settingsFile);
+    // Saves the file, or tells the user why it could not be saved.
+    bool SaveOrReport(const IniFile& ini);
     // A tree node for the page, not yet in a tree.
     static QTreeWidgetItem* NewNode(TformIncl* page, int index);
     // Selects the tree node of the current page.
@@ -94,6 +97,7 @@ private:
     enum class Direction { Read, Write };
     void RunCurrentPage(Direction direction);
     void RunAllPages(Direction direction);
+    void WriteAndCommit(const std::function<void()>& write);
     // Runs a command in the busy frame; a link failure disconnects, any other
     // failure ends the command. False when the connection was dropped.
     bool Guarded(const std::function<void()>& body, const std::function<void()>& always);

@@ -196,10 +196,7 @@ void TVQ9FormsController::LoadConnectSettings(TFormConnect& dialog) {
 void TVQ9FormsController::SaveConnectSettings(const TFormConnect& dialog) {
     IniFile ini(SettingsFile());
     dialog.SaveToIni(ini);
-    QString error;
-    if (!ini.Save(&error))
-        Dialogs().Error(&m_main, QStringLiteral("Не удалось сохранить файл ") + SettingsFile() +
-                                     QStringLiteral(": ") + error);
+    SaveOrReport(ini);
 }
 
 bool TVQ9FormsController::AttachDevice(std::unique_ptr<TComPortWorker> link,

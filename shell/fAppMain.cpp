@@ -3,6 +3,7 @@
 #include "common/Cp1251.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -181,4 +182,13 @@ QByteArray TFormAppMain::LogText(const QTreeWidget& log) {
             text += QLatin1Char('\t') + top->child(c)->text(0) + QStringLiteral("\r\n");
     }
     return cp1251::encode(text);
+}
+
+bool TFormAppMain::SaveLogFile(const QTreeWidget& log, const QString& fileName, QString* error) {
+    QFile f(fileName);
+    const QByteArray text = LogText(log);
+    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size())
+        return true;
+    *error = f.errorString();
+    return false;
 }

@@ -66,6 +66,8 @@ public:
 
     // The log as a text file: one line per entry, child lines after a tab.
     static QByteArray LogText(const QTreeWidget& log);
+    // Writes LogText to the file; false with the reason when it cannot.
+    static bool SaveLogFile(const QTreeWidget& log, const QString& fileName, QString* error);
 
 protected:
     // Where TFormMain puts its own items ("Перезагрузить" and what follows).

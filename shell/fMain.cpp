@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -162,11 +161,10 @@ void TFormMain::SaveLog() {
     const QString name = m_dialogs.SaveFileName(this);
     if (name.isEmpty())
         return;
-    QFile f(name);
-    const QByteArray text = LogText(*tvLog);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+    QString error;
+    if (!SaveLogFile(*tvLog, name, &error))
         m_dialogs.Error(this, QStringLiteral("Не удалось сохранить журнал ") + name +
-                                  QStringLiteral(": ") + f.errorString());
+                                  QStringLiteral(": ") + error);
 }
 
 void TFormMain::ScrollToNewLine(const QModelIndex& parent, int first) {

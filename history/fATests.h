@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/fIncl.h"
+#include "forms/fIncl.h"
 
 // "Системные события": System events, battery logic and the auto-test schedule.
 class TformATests : public TformIncl {

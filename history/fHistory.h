@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/fIncl.h"
+#include "forms/fIncl.h"
 
 // "История": The device's event history.
 class TFormHistory : public TformIncl {

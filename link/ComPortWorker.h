@@ -2,7 +2,7 @@
 
 #include "common/Clock.h"
 #include "link/Communication.h"
-#include "link/SerialPort.h"
+#include "serial/SerialPort.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 // The common settings page's read and write sequences, one per firmware:
 // 1 (builds 100 to 125), L (compact), 2 (builds 126 to 133), 3 (current).
 
+#include "common/ProgramDefaults.h"
+#include "forms/Controls.h"
 #include "pages/fCommon.h"
 #include "protocol/DeviceController.h"
-#include "shell/Controls.h"
-#include "shell/ProgramDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>

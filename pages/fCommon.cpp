@@ -1,8 +1,8 @@
 #include "pages/fCommon.h"
 
-#include "shell/Controls.h"
-#include "shell/InputController.h"
-#include "shell/ProgramDefaults.h"
+#include "common/ProgramDefaults.h"
+#include "forms/Controls.h"
+#include "forms/InputController.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "forms/fIncl.h"
 #include "protocol/Firmware.h"
-#include "shell/fIncl.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/fIncl.h"
+#include "forms/fIncl.h"
 
 // "Инженерные номера": Service telephone numbers and their enable flag.
 class TFormEnNumber : public TformIncl {

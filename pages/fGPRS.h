@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/fIncl.h"
+#include "forms/fIncl.h"
 
 // "Настройка GPRS": GPRS access of both SIM cards and the server settings.
 class TformGPRS : public TformIncl {

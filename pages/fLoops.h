@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/fIncl.h"
+#include "forms/fIncl.h"
 
 // "Шлейфы": Reactions to the device's two inputs and their events.
 class TFormLoops : public TformIncl {

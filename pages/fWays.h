@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/fIncl.h"
+#include "forms/fIncl.h"
 
 // "Каналы связи": Delivery channels, their kinds and directions, online links.
 class TformWays : public TformIncl {

@@ -2,13 +2,13 @@
 
 #include "common/Cp1251.h"
 #include "common/IniFile.h"
-#include "shell/Dialogs.h"
-#include "shell/ProgramDefaults.h"
-#include "shell/TVLog.h"
+#include "common/ProgramDefaults.h"
+#include "forms/Dialogs.h"
+#include "forms/TVLog.h"
+#include "forms/fTerminal.h"
 #include "shell/VQ9FormsController.h"
 #include "shell/fConnect.h"
 #include "shell/fMain.h"
-#include "shell/fTerminal.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
 #include "shell/FormsController.h"
 
 #include "common/IniFile.h"
+#include "forms/Dialogs.h"
+#include "forms/TVLog.h"
+#include "forms/fIncl.h"
 #include "link/Exceptions.h"
-#include "shell/Dialogs.h"
-#include "shell/TVLog.h"
 #include "shell/fAppMain.h"
-#include "shell/fIncl.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,12 @@
 #include "shell/VQ9FormsController.h"
 
 #include "common/AppPaths.h"
+#include "common/IniFile.h"
 #include "common/MsgFile.h"
+#include "common/ProgramDefaults.h"
+#include "forms/Dialogs.h"
 #include "history/fATests.h"
 #include "history/fHistory.h"
-#include "common/IniFile.h"
 #include "link/ComPortWorker.h"
 #include "link/Exceptions.h"
 #include "link/ModemWorker.h"
@@ -13,8 +15,6 @@
 #include "pages/fGPRS.h"
 #include "pages/fLoops.h"
 #include "pages/fWays.h"
-#include "shell/Dialogs.h"
-#include "shell/ProgramDefaults.h"
 #include "shell/fDial.h"
 #include "shell/fMain.h"
 

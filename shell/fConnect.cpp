@@ -1,9 +1,9 @@
 #include "shell/fConnect.h"
 
 #include "common/IniFile.h"
-#include "shell/Dialogs.h"
-#include "shell/fIncl.h"
-#include "shell/fProgress.h"
+#include "forms/Dialogs.h"
+#include "forms/fIncl.h"
+#include "forms/fProgress.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "shell/fDial.h"
 
 #include "common/LogWriter.h"
+#include "forms/fProgress.h"
 #include "link/ModemWorker.h"
-#include "shell/fProgress.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

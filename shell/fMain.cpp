@@ -1,12 +1,12 @@
 #include "shell/fMain.h"
 
 #include "common/IniFile.h"
+#include "forms/Dialogs.h"
+#include "forms/fAbout.h"
+#include "forms/fProgress.h"
+#include "forms/fTerminal.h"
 #include "link/Exceptions.h"
-#include "shell/Dialogs.h"
 #include "shell/VQ9FormsController.h"
-#include "shell/fAbout.h"
-#include "shell/fProgress.h"
-#include "shell/fTerminal.h"
 
 #include <QApplication>
 #include <QCloseEvent>

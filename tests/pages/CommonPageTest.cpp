@@ -1,8 +1,8 @@
+#include "common/ProgramDefaults.h"
+#include "forms/Controls.h"
 #include "link/ComPortWorker.h"
 #include "pages/fCommon.h"
 #include "protocol/DeviceController.h"
-#include "shell/Controls.h"
-#include "shell/ProgramDefaults.h"
 #include "sim/Simulator.h"
 
 #include "support/FakeHost.h"

@@ -1,9 +1,9 @@
 #include "common/IniFile.h"
+#include "forms/fIncl.h"
 #include "link/ModemWorker.h"
 #include "shell/VQ9FormsController.h"
 #include "shell/fConnect.h"
 #include "shell/fDial.h"
-#include "shell/fIncl.h"
 #include "shell/fMain.h"
 
 #include "support/FakeDevice.h"

@@ -1,8 +1,8 @@
 #include "link/ComPortWorker.h"
 #include "link/Exceptions.h"
 #include "link/ModemWorker.h"
-#include "link/QtSerialPort.h"
 #include "protocol/DevVelkorQ9.h"
+#include "serial/QtSerialPort.h"
 #include "sim/Simulator.h"
 
 #include "support/RecordingLog.h"

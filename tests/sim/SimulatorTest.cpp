@@ -1,9 +1,9 @@
-#include "sim/Simulator.h"
 #include "common/Cp1251.h"
 #include "link/ComPortWorker.h"
-#include "link/QtSerialPort.h"
 #include "protocol/DevVelkorQ9.h"
+#include "serial/QtSerialPort.h"
 #include "sim/ContactIdGen.h"
+#include "sim/Simulator.h"
 
 #include "support/RecordingLog.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Clock.h"
-#include "link/SerialPort.h"
+#include "serial/SerialPort.h"
 
 #include <QByteArrayList>
 

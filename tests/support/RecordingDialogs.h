@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Dialogs.h"
+#include "forms/Dialogs.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "common/IniFile.h"
-#include "shell/Controls.h"
-#include "shell/InputController.h"
-#include "shell/fIncl.h"
+#include "forms/Controls.h"
+#include "forms/InputController.h"
+#include "forms/fIncl.h"
 
 #include <QCheckBox>
 #include <QLabel>

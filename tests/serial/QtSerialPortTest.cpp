@@ -1,6 +1,6 @@
 #include "link/ComPortWorker.h"
-#include "link/Exceptions.h"
-#include "link/QtSerialPort.h"
+#include "serial/CommException.h"
+#include "serial/QtSerialPort.h"
 #include "sim/PseudoTerminal.h"
 
 #include <QElapsedTimer>

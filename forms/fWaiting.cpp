@@ -1,6 +1,6 @@
-#include "shell/fWaiting.h"
+#include "forms/fWaiting.h"
 
-#include "shell/fProgress.h"
+#include "forms/fProgress.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "shell/Controls.h"
+#include "forms/Controls.h"
 
 #include <QButtonGroup>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "shell/InputController.h"
+#include "forms/InputController.h"
 
 #include "common/Cp1251.h"
 

@@ -1,4 +1,4 @@
-#include "shell/fErrors.h"
+#include "forms/fErrors.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>

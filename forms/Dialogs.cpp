@@ -1,6 +1,6 @@
-#include "shell/Dialogs.h"
+#include "forms/Dialogs.h"
 
-#include "shell/fErrors.h"
+#include "forms/fErrors.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

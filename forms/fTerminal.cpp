@@ -1,4 +1,4 @@
-#include "shell/fTerminal.h"
+#include "forms/fTerminal.h"
 
 #include "protocol/Device.h"
 

@@ -1,4 +1,4 @@
-#include "shell/fAbout.h"
+#include "forms/fAbout.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

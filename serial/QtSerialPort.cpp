@@ -1,6 +1,6 @@
-#include "link/QtSerialPort.h"
+#include "serial/QtSerialPort.h"
 
-#include "link/Exceptions.h"
+#include "serial/CommException.h"
 
 #include <QSerialPortInfo>
 

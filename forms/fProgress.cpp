@@ -1,4 +1,4 @@
-#include "shell/fProgress.h"
+#include "forms/fProgress.h"
 
 #include <QApplication>
 #include <QProgressBar>

@@ -1,4 +1,4 @@
-#include "shell/TVLog.h"
+#include "forms/TVLog.h"
 
 #include <QToolTip>
 #include <QTreeWidget>

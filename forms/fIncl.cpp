@@ -1,7 +1,7 @@
-#include "shell/fIncl.h"
+#include "forms/fIncl.h"
 
 #include "common/IniFile.h"
-#include "shell/Controls.h"
+#include "forms/Controls.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,0 +1,3 @@
+#pragma once
+#include "common/Clock.h"
+#include "link/Communication.h"

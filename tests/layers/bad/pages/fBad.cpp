@@ -1,0 +1,2 @@
+#include "forms/fIncl.h"
+#include "shell/fMain.h"

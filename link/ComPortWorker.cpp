@@ -1,35 +1,12 @@
 #include "link/ComPortWorker.h"
 
 #include "common/Cp1251.h"
-
-namespace {
-const QString kError = QStringLiteral("ERROR");
-const QString kIgnored = QStringLiteral("IGN");
-const QString kNok = QStringLiteral("NOK");
-} // namespace
+#include "link/ReplyWords.h"
 
 TComPortWorker::TComPortWorker(bool rtsControl, std::unique_ptr<SerialPort> port, Clock& clock)
     : m_port(std::move(port)), m_clock(clock), m_timeout(BaseTimeout()), m_rtsControl(rtsControl) {}
 
 TComPortWorker::~TComPortWorker() { ClosePort(); }
-
-QString TComPortWorker::StripNok(const QString& reply) {
-    QString copy = reply;
-    for (qsizetype at; (at = copy.indexOf(kNok, 0, Qt::CaseInsensitive)) >= 0;)
-        copy.remove(at, kNok.size());
-    return copy;
-}
-
-bool TComPortWorker::Contains(const QString& text, const QString& what) {
-    return text.contains(what, Qt::CaseInsensitive);
-}
-
-bool TComPortWorker::ContainsAny(const QString& text, const QStringList& what) {
-    for (const QString& w : what)
-        if (Contains(text, w))
-            return true;
-    return false;
-}
 
 bool TComPortWorker::Send(const QString& text) {
     SendRaw(text);
@@ -54,13 +31,12 @@ bool TComPortWorker::Wait(QString& reply, const QString& text, int ms, bool fail
             return false;
         while (IsOpen() && m_port->PendingInput() > 0) {
             reply += cp1251::decode(m_port->ReadAll());
-            const QString stripped = StripNok(reply);
-            if (failOnError && (Contains(stripped, kError) || Contains(stripped, kIgnored)))
+            if (failOnError && replywords::FailsEarly(reply))
                 return false;
-            if (Contains(stripped, text))
+            if (replywords::Holds(reply, text))
                 return true;
         }
-        if (Contains(StripNok(reply), text))
+        if (replywords::Holds(reply, text))
             return true;
         m_clock.Sleep(kPollMs);
     }
@@ -72,11 +48,11 @@ bool TComPortWorker::WaitAny(QString& reply, const QStringList& texts, int ms) {
     while (Elapsed(start) <= ms && IsOpen()) {
         // Only the newest input counts: a text split across two reads is missed.
         ReadAvailable(reply);
-        if (ContainsAny(reply, texts))
+        if (replywords::HoldsAny(reply, texts))
             return true;
         m_clock.Sleep(kPollMs);
     }
-    return ContainsAny(reply, texts);
+    return replywords::HoldsAny(reply, texts);
 }
 
 void TComPortWorker::PrepareSend() {

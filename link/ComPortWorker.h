@@ -52,12 +52,6 @@ public:
     void SetConnected(bool on) { m_connected = on; }
     quint32 LastSendTick() const override { return m_lastSendTick; }
 
-    // Case-insensitive search with every "NOK" taken out first, so "OK" never
-    // matches a negative answer.
-    static QString StripNok(const QString& reply);
-    static bool Contains(const QString& text, const QString& what);
-    static bool ContainsAny(const QString& text, const QStringList& what);
-
 protected:
     SerialPort& Port() { return *m_port; }
     void SetTimeout(int ms) { m_timeout = ms; }

@@ -2,6 +2,9 @@
 
 #include "common/LogWriter.h"
 #include "link/Exceptions.h"
+#include "link/ReplyWords.h"
+
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -44,8 +47,27 @@ void TModemWorker::CheckLineState(const QString& text) {
             throw TModemException(QString::fromUtf8(r.message));
 }
 
+bool TModemWorker::HasError(const QString& text) const {
+    if (m_atDialogue)
+        return text.contains(QLatin1String("error"), Qt::CaseInsensitive);
+    return replywords::HasWord(text, replywords::kError);
+}
+
+bool TModemWorker::Matches(const QString& reply, const QString& expected) const {
+    if (m_atDialogue)
+        return reply.contains(expected, Qt::CaseInsensitive);
+    return replywords::Holds(reply, expected);
+}
+
+bool TModemWorker::MatchesAny(const QString& reply, const QStringList& expected) const {
+    for (const QString& e : expected)
+        if (Matches(reply, e))
+            return true;
+    return false;
+}
+
 bool TModemWorker::CountError(const QString& text) {
-    if (!text.toLower().contains(QLatin1String("error"))) {
+    if (!HasError(text)) {
         m_errorCount = 0;
         return false;
     }
@@ -74,7 +96,7 @@ void TModemWorker::CheckPortOpen() {
 }
 
 bool TModemWorker::ErrorEndsWait(const QString& reply) {
-    return reply.contains(QLatin1String("error"), Qt::CaseInsensitive) && CountError(reply);
+    return HasError(reply) && CountError(reply);
 }
 
 bool TModemWorker::WaitReply(QString& reply, const QString& expected, int ms) {
@@ -90,7 +112,7 @@ bool TModemWorker::WaitReply(QString& reply, const QString& expected, int ms) {
         CheckLineState(reply);
         if (ErrorEndsWait(reply))
             return false;
-        if (Contains(reply, expected)) {
+        if (Matches(reply, expected)) {
             m_errorCount = 0;
             return true;
         }
@@ -103,7 +125,7 @@ bool TModemWorker::WaitAny(QString& reply, const QStringList& texts, int ms) {
     const qint64 start = GetClock().ElapsedMs();
     for (;;) {
         if (Elapsed(start) > ms) {
-            const bool found = ContainsAny(reply, texts);
+            const bool found = MatchesAny(reply, texts);
             CheckLineState(reply);
             m_errorCount = 0;
             return found;
@@ -117,7 +139,7 @@ bool TModemWorker::WaitAny(QString& reply, const QStringList& texts, int ms) {
         CheckLineState(reply);
         if (ErrorEndsWait(reply))
             return false;
-        if (ContainsAny(reply, texts)) {
+        if (MatchesAny(reply, texts)) {
             m_errorCount = 0;
             return true;
         }
@@ -134,8 +156,12 @@ void TModemWorker::ResetLines() {
 
 void TModemWorker::Escape() {
     PrepareSend();
+    // The modem takes "+++" as its escape only with silence on the line before
+    // and after it; otherwise it is data, and the "ATH" after it would go to the
+    // device with the call left up.
+    GetClock().Sleep(kEscapeGuardMs);
     SendRaw(QStringLiteral("+++"));
-    GetClock().Sleep(kEscapePauseMs);
+    GetClock().Sleep(kEscapeGuardMs);
 }
 
 void TModemWorker::SendHangUp() {
@@ -145,6 +171,7 @@ void TModemWorker::SendHangUp() {
 
 bool TModemWorker::ModemCommand(const QString& command, const QString& expected, int ms,
                                 int attempts) {
+    const QScopedValueRollback dialogue(m_atDialogue, true);
     bool ok = false;
     for (int i = 0; i < attempts && !ok && !m_dialCancelled; ++i) {
         const bool sent = Send(command + kCrLf);
@@ -165,6 +192,7 @@ bool TModemWorker::ModemSend(const QString& command, int attempts) {
 
 bool TModemWorker::ModemQuery(const QString& text, QString& reply, int attempts,
                               const QString& expected) {
+    const QScopedValueRollback dialogue(m_atDialogue, true);
     bool ok = false;
     for (int i = 0; i < attempts && !ok && !m_dialCancelled; ++i)
         if (Send(text))

@@ -16,7 +16,9 @@ public:
     static constexpr int kDialWaitMs = 81000;
     static constexpr int kMaxErrors = 4;
     static constexpr int kModemResetPauseMs = 3000;
-    static constexpr int kEscapePauseMs = 50;
+    // Silence before and after "+++": a modem's escape guard time (S12) is one
+    // second by default; a little more allows for the line's own delays.
+    static constexpr int kEscapeGuardMs = 1200;
     static constexpr int kRetryPauseMs = 50;
 
     explicit TModemWorker(std::unique_ptr<SerialPort> port = MakeSystemSerialPort(),
@@ -30,7 +32,8 @@ public:
 
     // Raises TModemException for a modem result text in the input.
     void CheckLineState(const QString& text);
-    // True (and counted) when the input holds "error"; raises at the fourth in a row.
+    // True (and counted) when the input holds an error: in the modem's dialogue
+    // any "error", from the device only the word "ERROR". Raises at the fourth in a row.
     bool CountError(const QString& text);
     void ResetLines();
     void Escape();
@@ -58,9 +61,15 @@ public:
 private:
     QString TakePending();
     bool ErrorEndsWait(const QString& reply);
+    bool HasError(const QString& text) const;
+    // The modem's dialogue is matched as the modem words it, the device's
+    // replies by their answer words.
+    bool Matches(const QString& reply, const QString& expected) const;
+    bool MatchesAny(const QString& reply, const QStringList& expected) const;
     void CheckPortOpen();
 
     int m_errorCount = 0;
     bool m_hungUp = false;
     bool m_dialCancelled = false;
+    bool m_atDialogue = false;  // an AT command of ours awaits the modem's answer
 };

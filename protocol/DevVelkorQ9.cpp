@@ -1,5 +1,7 @@
 #include "protocol/DevVelkorQ9.h"
 
+#include "link/ReplyWords.h"
+
 namespace {
 
 QString Pick(Gen gen, const char* extended, const char* compact) {
@@ -337,17 +339,10 @@ QString TDevVelkorQ9::ReplyForLog(const QString& reply) {
     const qsizetype gt = out.indexOf(QLatin1Char('>'));
     const qsizetype from = gt < 0 ? 0 : gt + 1;
     qsizetype to = out.size();
-    for (const char* word : {"NOK", "ERROR"}) {
-        const qsizetype at = out.indexOf(QLatin1String(word), from);
+    for (const QString& word : {replywords::kRefused, replywords::kError, ExpectedReply()}) {
+        const qsizetype at = replywords::IndexOfWord(out, word, from);
         if (at >= 0)
             to = qMin(to, at);
-    }
-    for (qsizetype at = out.indexOf(ExpectedReply(), from); at >= 0;
-         at = out.indexOf(ExpectedReply(), at + 1)) {
-        if (at == 0 || out[at - 1] != QLatin1Char('N')) {
-            to = qMin(to, at);
-            break;
-        }
     }
     qsizetype a = from, b = to;
     while (a < b && out[a].unicode() <= 0x20)

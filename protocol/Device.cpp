@@ -1,6 +1,7 @@
 #include "protocol/Device.h"
 
 #include "common/Exception.h"
+#include "link/ReplyWords.h"
 
 namespace {
 // Waits per attempt; ExecuteEx triples the argument it is given.
@@ -55,7 +56,8 @@ QString TDevice::BuildFrame(const QString& command) const {
 QString TDevice::ExtractValue(const QString& reply) const {
     const qsizetype gt = reply.indexOf(QLatin1Char('>'));
     QString value = gt >= 0 ? reply.mid(gt + 1) : reply;
-    const qsizetype ok = value.indexOf(m_expectedReply);
+    // The answer word ends the value; the same letters inside it ("book.ru") do not.
+    const qsizetype ok = replywords::IndexOfWord(value, m_expectedReply);
     if (ok < 0)
         return {};
     value.truncate(ok);

@@ -1,6 +1,7 @@
 #include "protocol/DeviceController.h"
 
 #include "link/Exceptions.h"
+#include "link/ReplyWords.h"
 
 #include <bitset>
 
@@ -204,7 +205,7 @@ void TDeviceController::SyncTime() {
         m_device->SetClock(Gen::Compact, m_clock.Now(), reply);
     else if (m_firmware.IsExtended())
         m_device->SetClock(Gen::Extended, m_clock.Now(), reply);
-    if (reply.contains(QLatin1String("NOK")) || !reply.contains(QLatin1String("OK")))
+    if (replywords::HasWord(reply, replywords::kRefused) || !replywords::HasWord(reply, replywords::kOk))
         m_host.ShowWarning(QStringLiteral("Не смогли \n\rсинхронизировать время!"));
 }
 

@@ -212,7 +212,7 @@ void TFormsController::WriteAndCommit(const std::function<void()>& write) {
 }
 
 void TFormsController::RunCurrentPage(Direction direction) {
-    if (!m_current)
+    if (!m_current || Busy())
         return;
     const bool read = direction == Direction::Read;
     read ? m_current->ClearPage() : m_current->ClearMarks();
@@ -231,6 +231,8 @@ void TFormsController::RunCurrentPage(Direction direction) {
 }
 
 void TFormsController::RunAllPages(Direction direction) {
+    if (Busy())
+        return;
     const bool read = direction == Direction::Read;
     ClearErrorList();
     BeginOperation();
@@ -260,6 +262,11 @@ void TFormsController::ReadAllPages() { RunAllPages(Direction::Read); }
 void TFormsController::WriteAllPages() { RunAllPages(Direction::Write); }
 
 void TFormsController::Connect() { SetConnected(DoConnect()); }
+
+void TFormsController::DisconnectCommand() {
+    if (!Busy())
+        Disconnect();
+}
 
 void TFormsController::Disconnect() {
     BeforeDisconnect();
@@ -337,6 +344,8 @@ TFormAppMainController::BusyScope::~BusyScope() {
 }
 
 void TFormAppMainController::Connect() {
+    if (Busy())
+        return;
     BusyScope busy(*this);
     TFormsController::Connect();
 }

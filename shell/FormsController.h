@@ -59,6 +59,13 @@ public:
     virtual void WriteAllPages();
     virtual void Connect();
     virtual void Disconnect();
+    // "Отключиться" of the user: refused while a command talks to the device,
+    // which would lose its link under it.
+    void DisconnectCommand();
+    // True while a command talks to the device. Over a modem the waits keep the
+    // window alive; every command that talks to the device is refused meanwhile,
+    // so two conversations never interleave on the line.
+    virtual bool Busy() const { return false; }
 
     void ShowPage(int index);
     // Shows the page and selects its node in the tree.
@@ -133,9 +140,7 @@ public:
 
     void Connect() override;
 
-    // True while a command talks to the device; windows that process
-    // messages meanwhile must not start another one or close the program.
-    bool Busy() const { return m_busy > 0; }
+    bool Busy() const override { return m_busy > 0; }
     // Marks device work that does not lock the window (device-wide commands,
     // the keep-alive, the terminal); the window hears when all work has ended.
     class BusyScope {

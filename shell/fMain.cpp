@@ -85,13 +85,15 @@ void TFormMain::SetController(std::unique_ptr<TVQ9FormsController> controller) {
         connect(action, &QAction::triggered, m_commands.get(), member);
     };
     auto connectCommand = [this, c] {
+        if (c->Busy())
+            return;
         SetStatusPanelText(VersionPanel, QString());
         c->Connect();
     };
     on(tbConnect, connectCommand);
     on(mnuConnect, connectCommand);
-    on(tbDisconnect, [c] { c->Disconnect(); });
-    on(mnuDisconnect, [c] { c->Disconnect(); });
+    on(tbDisconnect, [c] { c->DisconnectCommand(); });
+    on(mnuDisconnect, [c] { c->DisconnectCommand(); });
     on(tbRead, [c] { c->ReadCurrentPage(); });
     on(mnuRead, [c] { c->ReadCurrentPage(); });
     on(tbWrite, [c] { c->WriteCurrentPage(); });

@@ -44,9 +44,9 @@ struct SimOptions {
     // " 0,1" registered, " 0,5" roaming, " 0,2" searching.
     QString registration = QStringLiteral(" 0,1");
     int dialDelayMs = 1500; // from "ATD" to its result
-    // Silence before and after "+++"; below the 50 ms the program leaves
-    // between "+++" and its next command.
-    int escapeGuardMs = 20;
+    // Silence before and after "+++" for it to count as the escape: a real
+    // modem's default guard time (S12 = 50, in fiftieths of a second).
+    int escapeGuardMs = 1000;
 
     // Parameters, clock and history are loaded from and saved to this file.
     QString stateFile;

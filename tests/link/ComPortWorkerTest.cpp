@@ -1,5 +1,6 @@
 #include "link/ComPortWorker.h"
 #include "link/Exceptions.h"
+#include "link/ReplyWords.h"
 
 #include "support/FakeSerialPort.h"
 
@@ -54,10 +55,52 @@ TEST(ComPortWorker, ExpectedOkIsNeverMatchedByNok) {
     EXPECT_GT(link.clock.ElapsedMs(), 2000);
 }
 
-TEST(ComPortWorker, NokStrippingRepeatsUntilNoneRemains) {
-    EXPECT_EQ(TComPortWorker::StripNok("a nok NNOKOK b"), "a   b");
-    EXPECT_FALSE(TComPortWorker::Contains(TComPortWorker::StripNok("NoK"), "OK"));
-    EXPECT_TRUE(TComPortWorker::Contains(TComPortWorker::StripNok("NOK ok"), "OK"));
+TEST(ReplyWords, CountOnlyAsWholeUpperCaseWords) {
+    struct Case {
+        const char* reply;
+        const char* expected;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"\r\nOK\r\n", "OK", true},
+        {">0050\r\nOK", "ok", true},  // the caller's spelling does not matter, the device's does
+        {"NOK", "OK", false},
+        {"NOK\r\nNOK", "OK", false},
+        {"NOK OK", "OK", true},
+        {"(OK)", "OK", true},
+        {"ok", "OK", false},
+        {">book.ru\r\n", "OK", false},
+        {">BOOK\r\n", "OK", false},
+        {">OK1\r\n", "OK", false},
+        {">design.net\r\n", "IGN", false},
+        {">terror\r\n", "ERROR", false},
+        {"\r\nERROR\r\n", "ERROR", true},
+        {"\r\nNOK\r\n", "NOK", true},
+        // Other texts keep the case-insensitive search.
+        {"BootLdr v1.0", "BOOTLDR V1.0", true},
+        {"CONNECT 9600", "connect", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reply) + " / " + c.expected);
+        EXPECT_EQ(replywords::Holds(QString::fromLatin1(c.reply), QString::fromLatin1(c.expected)),
+                  c.holds);
+    }
+}
+
+TEST(ComPortWorker, ValueWithTheLettersOfAnAnswerWordWaitsForTheRealAnswer) {
+    // Read piece by piece as a slow line delivers it: neither "ok" in "book"
+    // nor "IGN" in "design" ends the wait.
+    for (const char* value : {"book.ru", "design.net", "terror", "ignition"}) {
+        SCOPED_TRACE(value);
+        Link link;
+        const QByteArray head = QByteArray(">") + value;
+        link.port->QueueInput(head.left(head.size() - 1), 5);
+        link.port->QueueInput(head.right(1) + "\r\n", 45);
+        link.port->QueueInput("OK\r\n", 85);
+        QString reply;
+        EXPECT_TRUE(link.worker.WaitReply(reply, "OK", 2000));
+        EXPECT_EQ(reply, QString::fromLatin1(head + "\r\nOK\r\n"));
+    }
 }
 
 TEST(ComPortWorker, ReplySplitOverTwoReadsIsFoundOnTheSecond) {
@@ -71,7 +114,7 @@ TEST(ComPortWorker, ReplySplitOverTwoReadsIsFoundOnTheSecond) {
 }
 
 TEST(ComPortWorker, ErrorAndOkInOneReadFailWaitReplyButPassWaitFor) {
-    for (const char* failure : {"ERROR", "IGN", "error"}) {
+    for (const char* failure : {"ERROR", "IGN", ">1\r\nIGN"}) {
         SCOPED_TRACE(failure);
         Link link;
         const QByteArray input = QByteArray(failure) + "\r\nOK\r\n";

@@ -119,15 +119,29 @@ TEST(ModemWorker, CallDroppedWhileIdleRaisesBeforeTheNextSend) {
     EXPECT_EQ(m.port->purgeInputCount, 0);  // the modem link reads instead of purging
 }
 
-TEST(ModemWorker, DeviceRepliesOverTheModemAreNotStripped) {
-    Modem m;
-    m.script["+v\r"] = {">NOK\r\n"};
-    QString reply;
-    m.link.Send("+v\r");
-    EXPECT_TRUE(m.link.WaitReply(reply, "OK", 5000));  // no "NOK" stripping over a modem
-    m.script["+v\r"] = {"IGN\r\nOK\r\n"};
-    m.link.Send("+v\r");
-    EXPECT_TRUE(m.link.WaitReply(reply, "OK", 5000));
+TEST(ModemWorker, DeviceRepliesAreMatchedByTheirAnswerWords) {
+    struct Case {
+        const char* reply;
+        bool ok;
+        int errorCount;  // after the wait
+    };
+    const Case cases[] = {
+        {">NOK\r\n", false, 0},  // a refusal is no success on any link
+        {"IGN\r\nOK\r\n", true, 0},  // "IGN" ends no wait over a modem
+        {">book.ru\r\nOK\r\n", true, 0},
+        {">terror\r\nOK\r\n", true, 0},  // a value is no modem error
+        {"\r\nERROR\r\n", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        Modem m;
+        m.script["+v\r"] = {c.reply};
+        QString reply;
+        m.link.Send("+v\r");
+        EXPECT_EQ(m.link.WaitReply(reply, "OK", 5000), c.ok);
+        EXPECT_EQ(reply, QString::fromLatin1(c.reply));
+        EXPECT_EQ(m.link.ErrorCount(), c.errorCount);
+    }
 }
 
 TEST(ModemWorker, WaitForTakesWhatIsPendingAtOnce) {
@@ -209,11 +223,17 @@ TEST(ModemWorker, SearchingNetworkLoopsUntilCancelled) {
     EXPECT_FALSE(m.Written().contains("ATD 89001234567\r\n"));
 }
 
-TEST(ModemWorker, EscapeAndHangUp) {
+TEST(ModemWorker, EscapeKeepsTheGuardTimeOnBothSidesBeforeHangingUp) {
     Modem m;
+    std::vector<qint64> writtenAt;
+    m.port->SetResponder([&](const QByteArray&) { writtenAt.push_back(m.clock.ElapsedMs()); });
+    m.link.Send("+v\r");
     m.link.Escape();
     m.link.SendHangUp();
-    EXPECT_EQ(m.Written(), (QStringList{"+++", "ATH\r\n"}));
+    EXPECT_EQ(m.Written(), (QStringList{"+v\r", "+++", "ATH\r\n"}));
+    ASSERT_EQ(writtenAt.size(), 3u);
+    EXPECT_GE(writtenAt[1] - writtenAt[0], 1000);
+    EXPECT_GE(writtenAt[2] - writtenAt[1], 1000);
     EXPECT_TRUE(m.link.HungUp());
 }
 

@@ -247,6 +247,8 @@ TEST(DevVelkorQ9, SecretsAreMaskedInTheLogButNotOnTheWire) {
          "+masterkey\r", "4321 NOK", "+masterkey\r", "**** NOK"},
         {"refused read with a value", Gen::Extended, [&](auto& d) { return d.ReadMasterKey(s); },
          "+masterkey\r", ">4321\r\nERROR\r\n", "+masterkey\r", ">****\r\nERROR\r\n"},
+        {"secret holding answer letters", Gen::Extended, [&](auto& d) { return d.ReadSimPassword(Gen::Extended, 1, s); },
+         "+gprspswd1\r", ">xOKyNOKz\r\nOK", "+gprspswd1\r", ">****\r\nOK"},
         {"not a secret", Gen::Extended, [](auto& d) { return d.WriteBadChecksumAccept("FF"); },
          "+badcrcidFF\r", "OK", "+badcrcidFF\r", "OK"},
         {"login is not a secret", Gen::Compact, [](auto& d) { return d.WriteSimLogin(Gen::Compact, 0, "user"); },

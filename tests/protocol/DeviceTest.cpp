@@ -60,6 +60,9 @@ TEST(Device, ExtractValueTakesTheTextBetweenGreaterThanAndOk) {
         {">a>b OK", "a>b"},                     // the first ">" counts
         {">REV 11.004.335\r\n", ""},             // no "OK": empty
         {">ok OK", "ok"},                       // "OK" is matched with its case
+        {">book.ru\r\nOK\r\n", "book.ru"},       // and as a word of its own
+        {">NOK\r\n", ""},
+        {">BOOK\r\nOK", "BOOK"},
         {"garbage\x01\x02", ""},
         {"", ""},
     };
@@ -67,6 +70,22 @@ TEST(Device, ExtractValueTakesTheTextBetweenGreaterThanAndOk) {
         SCOPED_TRACE(reply);
         EXPECT_EQ(b.device.ExtractValue(QString::fromLatin1(reply)), QString::fromLatin1(value));
     }
+}
+
+TEST(Device, ValuesHoldingAnswerLettersAreReadWholeAndConfirmedAtOnce) {
+    Bench b;
+    b.port->SetResponder([&](const QByteArray&) {
+        b.port->QueueInput(">book.r", 10);
+        b.port->QueueInput("u\r\nOK\r\n", 40);
+    });
+    QString value;
+    EXPECT_TRUE(b.device.ReadParam("apn1", value));
+    EXPECT_EQ(value, "book.ru");
+
+    b.port->writes.clear();
+    b.AnswerAll(">design.net\r\nOK\r\n");
+    EXPECT_TRUE(b.device.WriteParam("serv1design.net"));
+    EXPECT_EQ(b.port->writes.size(), 1);  // no retry
 }
 
 TEST(Device, ReadParamSendsTheBareWordAndExtracts) {

@@ -337,3 +337,34 @@ TEST_F(ModemLink, EscapeAndHangUpLeaveTheDeviceOutOfReach) {
     EXPECT_TRUE(reply.isEmpty()) << reply.toStdString();
     EXPECT_EQ(Received("+v"), 1 + 2 * TDevice::kAttempts) << "sent, but only the modem heard it";
 }
+
+// A real modem's guard time, in real time: "+++" close behind other input is
+// data, so "ATH" after it reaches the device and the call stays up; the link's
+// own escape keeps the silence and hangs up.
+TEST(ModemLine, EscapeCountsOnlyAfterTheGuardTime) {
+    SimOptions options = ModemOptions();
+    options.escapeGuardMs = SimOptions().escapeGuardMs;
+    Simulator sim(options);
+    ASSERT_TRUE(sim.Start());
+    TModemWorker link(std::make_unique<QtSerialPort>());
+    link.OpenPort(sim.PortName());
+    ASSERT_TRUE(link.DialNumber(kNumber));
+    TDevVelkorQ9 dev(link, nullptr);
+    QString version;
+    ASSERT_TRUE(dev.Execute("v", version, kReplyWaitMs, true));
+
+    link.SendRaw(QStringLiteral("+++"));
+    QThread::msleep(50);
+    link.SendHangUp();
+    QThread::msleep(kQuietMs);
+    EXPECT_TRUE(sim.InCall());
+    EXPECT_TRUE(sim.ModemOnline());
+    EXPECT_TRUE(sim.ReceivedFrames().contains("+++ATH")) << "the device got it as data";
+    ASSERT_TRUE(dev.Execute("v", version, kReplyWaitMs, true)) << "the call is still up";
+
+    link.Escape();
+    link.SendHangUp();
+    for (QDeadlineTimer deadline(kSettleMs); sim.InCall() && !deadline.hasExpired();)
+        QThread::msleep(TComPortWorker::kPollMs);
+    EXPECT_FALSE(sim.InCall());
+}

@@ -132,6 +132,37 @@ TEST(Batch, ReadAllThenWriteAllThroughTheSettingsFile) {
     EXPECT_TRUE(l.readAll().contains("\t+o1A2B\r"));
 }
 
+TEST(Batch, EventPagesGoThroughTheSettingsFile) {
+    QTemporaryDir dir;
+    const QString settings = dir.filePath("q9.txt");
+    Result r = RunProgram({"--demo", "read-all", settings});
+    ASSERT_EQ(r.status, batch::kOk) << r.err.toStdString();
+    QFile f(settings);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    for (const char* line :
+         {"[FormLoops]\r\n", "etLoopRes1=1\r\n", "etLoopRes2=2\r\n", "[FormEnNumber]\r\n",
+          "CheckBox1=", "[formATests]\r\n", "zadav=15\r\n", "ComboBox1=1\r\n", "cbH1=12\r\n"})
+        EXPECT_TRUE(text.contains(line)) << line;
+
+    text.replace("etLoopRes1=1\r\n", "etLoopRes1=12\r\n");
+    text.replace("zadav=15\r\n", "zadav=20\r\n");
+    text.replace("etN3=\r\n", "etN3=+79161234567\r\n");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    const QString log = dir.filePath("log.txt");
+    r = RunProgram({"--demo", "--log", log, "write-all", settings});
+    EXPECT_EQ(r.status, batch::kOk) << r.err.toStdString();
+    QFile l(log);
+    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+    const QByteArray written = l.readAll();
+    for (const char* frame : {"\t+n001130010120\r", "\t+pwlog5050FF0C00FFFFFFFF\r",
+                              "\t+phing2+79161234567\r", "\t+XE0\r"})
+        EXPECT_TRUE(written.contains(frame)) << frame;
+}
+
 TEST(Batch, PortWhereNothingAnswersExitsWithTheVersionError) {
     PseudoTerminal silent;  // a line with nobody at the other end
     ASSERT_TRUE(silent.Open());

@@ -5,6 +5,19 @@ void TPageOperations::Add(const QString& pageClass, Applies applies, Operation r
     m_variants[pageClass].push_back({std::move(applies), std::move(read), std::move(write)});
 }
 
+void TPageOperations::AddPerGeneration(const QString& pageClass, const GenOperation& read,
+                                       const GenOperation& write) {
+    for (const Gen gen : {Gen::Extended, Gen::Compact}) {
+        Add(
+            pageClass,
+            [gen](const Firmware& f) {
+                return gen == Gen::Compact ? f.IsCompact() : f.IsExtended();
+            },
+            [read, gen](TDeviceController& c, QObject& page) { read(c, page, gen); },
+            [write, gen](TDeviceController& c, QObject& page) { write(c, page, gen); });
+    }
+}
+
 const TPageOperations::Variant* TPageOperations::Find(const QString& pageClass,
                                                       const Firmware& firmware) const {
     const auto it = m_variants.find(pageClass);

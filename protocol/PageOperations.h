@@ -27,6 +27,11 @@ public:
 
     // Variants of one class are tried in the order they were added.
     void Add(const QString& pageClass, Applies applies, Operation read, Operation write);
+    // One variant for extended and one for compact firmware, running the same
+    // sequences told which word set to speak.
+    using GenOperation = std::function<void(TDeviceController&, QObject& page, Gen)>;
+    void AddPerGeneration(const QString& pageClass, const GenOperation& read,
+                          const GenOperation& write);
     // Forgets every variant of the class.
     void Remove(const QString& pageClass) { m_variants.erase(pageClass); }
     // The first variant of the page's class that applies, or null.

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QRadioButton>
 #include <QTreeWidget>
 
@@ -64,11 +65,14 @@ void TVQ9FormsController::CreatePages() {
     QObject::connect(common, &TFormCommon::RebootRequested, common, [this] { Reboot(); });
     QObject::connect(common, &TFormCommon::OutputsOnRequested, common, [this] { TestOutputsOn(); });
     QObject::connect(common, &TFormCommon::OutputsOffRequested, common, [this] { TestOutputsOff(); });
-    new TformATests(host);
+    new TformATests(m_msgFile.get(), host);
+    RegisterATestsPage(PageOperations());
     new TformGPRS(host);
     new TformWays(host);
-    new TFormLoops(host);
+    new TFormLoops(m_msgFile.get(), host);
+    RegisterLoopsPage(PageOperations());
     new TFormEnNumber(host);
+    RegisterEnNumberPage(PageOperations());
     new TFormHistory(host);
 }
 
@@ -91,6 +95,36 @@ void TVQ9FormsController::SetConnected(bool connected) {
     }
     if (connected)
         common->SetUpForFirmware(fw);
+    if (connected)
+        SetUpEventPages(fw);
+}
+
+void TVQ9FormsController::SetUpEventPages(const Firmware& fw) {
+    const int V = fw.V, B = fw.B;
+    auto* atests = static_cast<TformATests*>(Page(ATests));
+    auto* loops = static_cast<TFormLoops*>(Page(Loops));
+    auto* numbers = static_cast<TFormEnNumber*>(Page(EnNumber));
+    if (fw.IsCompact()) {
+        atests->gbZadav->setVisible(false);
+        atests->GroupBox2->setVisible(false);
+        atests->GroupBox5->setVisible(false);
+        atests->gbASt->setVisible(false);
+        numbers->SetCompactLayout();
+        loops->SetSmsVisible(true);
+    } else if (fw.IsExtended()) {
+        atests->gbZadav->setVisible(true);
+        numbers->SetExtendedLayout();
+        loops->SetSmsVisible(false);
+    }
+    const bool batteryOptions = (V > 2 && B > 184) || V > 4;
+    atests->SetExtendedFlag(batteryOptions);
+    if (batteryOptions) {
+        const bool adc = DeviceController()->HasAdc() == 1;
+        atests->GroupBox2->setVisible(adc);
+        atests->GroupBox5->setVisible(adc);
+    }
+    atests->gbASt->setVisible((V > 2 && B > 197) || V > 4);
+    atests->gbExATest->setVisible(V >= 4 && B >= 324);
 }
 
 void TVQ9FormsController::SetUpTree(const Firmware& fw) {

@@ -77,6 +77,9 @@ private:
     void DropConnection();
     void CloseLink();
     void SetUpTree(const Firmware& firmware);
+    // Groups and layouts of the system events, loops and engineering numbers
+    // pages for the connected firmware.
+    void SetUpEventPages(const Firmware& firmware);
 
     TFormMain& m_main;
     QString m_programFolder;

@@ -5,6 +5,7 @@
 #include "forms/fAbout.h"
 #include "forms/fProgress.h"
 #include "forms/fTerminal.h"
+#include "history/fATests.h"
 #include "link/Exceptions.h"
 #include "shell/VQ9FormsController.h"
 
@@ -126,7 +127,14 @@ void TFormMain::SetPollTimer(bool on) {
         Timer1.stop();
 }
 
-void TFormMain::SetBatteryMode(int mode) { m_batteryMode = mode; }
+void TFormMain::SetBatteryMode(int mode) {
+    m_batteryMode = mode;
+    // The battery groups of the system events page follow the board edition.
+    if (m_controller)
+        if (auto* atests =
+                static_cast<TformATests*>(m_controller->Page(TVQ9FormsController::ATests)))
+            atests->SetBatteryMode(mode);
+}
 
 void TFormMain::SetBusyCursor(bool busy) {
     if (busy)

@@ -92,7 +92,7 @@ void ParameterTable::AddExtended() {
             QStringLiteral("1%1").arg(c + 1) + QStringLiteral("0000="));
     Add("DirectionSwitch", "JDIR", 0, Flag(), "00");
 
-    Add("InputReaction", "X", 0, HexBytes(1), "E0");
+    Add("InputReaction", "X", 0, ExtendedInputReaction(), "E0");
     for (int k = 0; k < kInputEvents; ++k)
         Add("InputEvent" + QString::number(k), "n0" + QString::number(k), 0, InputEvent(),
             FactoryInputEvent(k));
@@ -100,13 +100,13 @@ void ParameterTable::AddExtended() {
 
     Add("EngineeringEnable", "enaing", 0, Flag(), "FF");
     for (int i = 0; i < kEngineeringNumbers; ++i)
-        Add("EngineeringNumber" + QString::number(i), "phing" + QString::number(i), 0, Text(30),
-            "");
+        Add("EngineeringNumber" + QString::number(i), "phing" + QString::number(i), 0,
+            PhoneNumber(30, true), "");
 
     // Mains-loss delay 15 minutes, no restart event, one auto-test at 12:00.
-    Add("SystemEvents", "pwlog", 0, HexBytes(9), "3C3CFF0C00FFFFFFFF");
-    Add("BatteryLogic", "AKBlog", kBuildBattery, HexBytes(4), "FF00FFFF");
-    Add("BatteryThresholds", "AKBtresh", kBuildBattery, HexBytes(4), "03E8044C");
+    Add("SystemEvents", "pwlog", 0, SystemEvents(), "3C3CFF0C00FFFFFFFF");
+    Add("BatteryLogic", "AKBlog", kBuildBattery, BatteryLogic(), "FF00FFFF");
+    Add("BatteryThresholds", "AKBtresh", kBuildBattery, BatteryThresholds(), "03E8044C");
     Add("AdditionalAutoTest", "addat", kBuildAdditionalTest, HexWordIn(0, kMaxAdditionalTest, true),
         "FFFF");
 }
@@ -142,14 +142,14 @@ void ParameterTable::AddCompact() {
         Add("Channel" + QString::number(c), "h0" + QString::number(c), 0, CompactChannel(),
             "10" + QString::fromLatin1(kTiming[c]));
 
-    Add("InputReaction", "X", 0, HexBytes(1), "40");
-    Add("SmsNumber", "l", 0, Text(12), "");
+    Add("InputReaction", "X", 0, CompactInputReaction(), "40");
+    Add("SmsNumber", "l", 0, PhoneNumber(12, true), "");
     for (int k = 0; k < kInputEvents; ++k)
         Add("InputEvent" + QString::number(k), "n0" + QString::number(k), 0, InputEvent(),
             FactoryInputEvent(k));
     for (int i = 1; i <= kEngineeringNumbers; ++i)
-        Add("EngineeringNumber" + QString::number(i), "z0" + QString::number(i), 0, Text(10), "",
-            true);
+        Add("EngineeringNumber" + QString::number(i), "z0" + QString::number(i), 0,
+            PhoneNumber(10, false), "", true);
 
     Add("AutoTests", "M", kBuildCompactAutoTests, AutoTestTimes(), "FFFFFFFFFFFF");
     Add("EventGeneration", "V", kBuildCompactAutoTests, HexBytesIn(1, 0, 7), "00");

@@ -153,4 +153,78 @@ ValueRule AutoTestTimes() {
     };
 }
 
+ValueRule ExtendedInputReaction() {
+    return [](const QString& v) -> std::optional<QString> {
+        const int b = v.size() == 2 ? HexValue(v) : -1;
+        if (b < 0 || (b & 0xF0) != 0xE0)
+            return std::nullopt;
+        return v.toUpper();
+    };
+}
+
+ValueRule CompactInputReaction() {
+    return [](const QString& v) -> std::optional<QString> {
+        const int b = v.size() == 2 ? HexValue(v) : -1;
+        if (b < 0 || !(b & 0x40) || bool(b & 0x10) != bool(b & 0x03) ||
+            bool(b & 0x20) != bool(b & 0x0C))
+            return std::nullopt;
+        return v.toUpper();
+    };
+}
+
+ValueRule PhoneNumber(int maxLength, bool plus) {
+    return [=](const QString& v) -> std::optional<QString> {
+        const QString digits = plus ? QStringLiteral("[0-9+]") : QStringLiteral("[0-9]");
+        if (!Matches(QStringLiteral(" {1,3}|%1{1,%2}").arg(digits).arg(maxLength), v))
+            return std::nullopt;
+        return v;
+    };
+}
+
+ValueRule SystemEvents() {
+    return [](const QString& v) -> std::optional<QString> {
+        if (v.size() != 18 || !IsHex(v))
+            return std::nullopt;
+        auto byte = [&](int i) { return HexValue(v.mid(2 * i, 2)); };
+        constexpr int kMaxDelayUnits = 63 * 4;
+        const bool delayOk = byte(0) == byte(1) && (byte(0) <= kMaxDelayUnits || byte(0) == 0xFF);
+        const bool restartOk = byte(2) == 0x00 || byte(2) == 0xFF;
+        bool timesOk = true;
+        for (int k = 0; k < 3; ++k) {
+            const int hour = byte(3 + 2 * k), minute = byte(4 + 2 * k);
+            timesOk = timesOk && ((hour == 0xFF && minute == 0xFF) || (hour < 24 && minute < 60));
+        }
+        if (!delayOk || !restartOk || !timesOk)
+            return std::nullopt;
+        return v.toUpper();
+    };
+}
+
+ValueRule BatteryLogic() {
+    return [](const QString& v) -> std::optional<QString> {
+        if (v.size() != 8 || !IsHex(v))
+            return std::nullopt;
+        const int flag = HexValue(v.left(2));
+        const int minutes = HexValue(v.mid(2, 2));
+        if ((flag != 0x00 && flag != 0xFF) || minutes == 0xFF ||
+            v.mid(4).toUpper() != QLatin1String("FFFF"))
+            return std::nullopt;
+        return v.toUpper();
+    };
+}
+
+ValueRule BatteryThresholds() {
+    return [](const QString& v) -> std::optional<QString> {
+        constexpr int kLowest = 950, kHighest = 1200;
+        if (v.size() != 8 || !IsHex(v))
+            return std::nullopt;
+        for (int i = 0; i < 2; ++i) {
+            const int t = HexValue(v.mid(4 * i, 4));
+            if (t < kLowest || t > kHighest)
+                return std::nullopt;
+        }
+        return v.toUpper();
+    };
+}
+
 } // namespace rules

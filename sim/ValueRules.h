@@ -39,6 +39,20 @@ ValueRule CompactChannel();
 // Three auto-test times in minutes since midnight, FFFF for none.
 ValueRule AutoTestTimes();
 
+// Input reaction byte: extended firmware keeps bits 7-5 set and bit 4 clear;
+// compact firmware keeps bit 6 set and bits 4 and 5 telling which input is used.
+ValueRule ExtendedInputReaction();
+ValueRule CompactInputReaction();
+// A telephone number of digits (and "+" when plus), or only blanks for none.
+ValueRule PhoneNumber(int maxLength, bool plus);
+// pwlog: mains delay twice (15 s units, at most 63 minutes, FF off), restart
+// flag, three auto-test times as hour and minute bytes (FFFF none).
+ValueRule SystemEvents();
+// AKBlog: discharge flag, fault time in minutes (00 off), FFFF.
+ValueRule BatteryLogic();
+// AKBtresh: two thresholds in hundredths of a volt, 9,50 to 12,00 V.
+ValueRule BatteryThresholds();
+
 // Value of a hex text, or -1 when it is not hex.
 int HexValue(const QString& text);
 

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,28 +110,52 @@ TEST(Batch, ArgumentsParseOrSayWhatIsWrong) {
     EXPECT_EQ(o->argument, "a.txt");
 }
 
-TEST(Batch, ReadAllThenWriteAllThroughTheSettingsFile) {
+// read-all into a settings file, edit the file's text, write-all it back; the
+// text read and the log of the write.
+static std::pair<QByteArray, QByteArray> ReadEditWrite(const std::function<void(QByteArray&)>& edit) {
     QTemporaryDir dir;
     const QString settings = dir.filePath("q9.txt");
     Result r = RunProgram({"--demo", "read-all", settings});
-    ASSERT_EQ(r.status, batch::kOk) << r.err.toStdString();
+    EXPECT_EQ(r.status, batch::kOk) << r.err.toStdString();
     QFile f(settings);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QByteArray text = f.readAll();
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray read = f.readAll();
     f.close();
-    EXPECT_TRUE(text.contains("[FormCommon]\r\netO=0050\r\n")) << text.toStdString();
-    EXPECT_TRUE(text.contains("etDlit1400=100\r\n"));
-
-    text.replace("etO=0050", "etO=1A2B");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray text = read;
+    edit(text);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
     f.close();
     const QString log = dir.filePath("log.txt");
     r = RunProgram({"--demo", "--log", log, "write-all", settings});
     EXPECT_EQ(r.status, batch::kOk) << r.err.toStdString();
     QFile l(log);
-    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(l.readAll().contains("\t+o1A2B\r"));
+    EXPECT_TRUE(l.open(QIODevice::ReadOnly));
+    return {read, l.readAll()};
+}
+
+TEST(Batch, ReadAllThenWriteAllThroughTheSettingsFile) {
+    const auto [read, written] =
+        ReadEditWrite([](QByteArray& text) { text.replace("etO=0050", "etO=1A2B"); });
+    EXPECT_TRUE(read.contains("[FormCommon]\r\netO=0050\r\n")) << read.toStdString();
+    EXPECT_TRUE(read.contains("etDlit1400=100\r\n"));
+    EXPECT_TRUE(written.contains("\t+o1A2B\r"));
+}
+
+TEST(Batch, EventPagesGoThroughTheSettingsFile) {
+    const auto [read, written] = ReadEditWrite([](QByteArray& text) {
+        text.replace("etLoopRes1=1\r\n", "etLoopRes1=12\r\n");
+        text.replace("zadav=15\r\n", "zadav=20\r\n");
+        text.replace("etN3=\r\n", "etN3=+79161234567\r\n");
+    });
+    for (const char* line :
+         {"[FormLoops]\r\n", "etLoopRes1=1\r\n", "etLoopRes2=2\r\n", "[FormEnNumber]\r\n",
+          "CheckBox1=", "[formATests]\r\n", "zadav=15\r\n", "ComboBox1=1\r\n", "cbH1=12\r\n"})
+        EXPECT_TRUE(read.contains(line)) << line;
+    for (const char* frame : {"\t+n001130010120\r", "\t+pwlog5050FF0C00FFFFFFFF\r",
+                              "\t+phing2+79161234567\r", "\t+XE0\r"})
+        EXPECT_TRUE(written.contains(frame)) << frame;
 }
 
 TEST(Batch, PortWhereNothingAnswersExitsWithTheVersionError) {

@@ -1,5 +1,8 @@
 #include "common/IniFile.h"
 #include "forms/fIncl.h"
+#include "history/fATests.h"
+#include "pages/fEnNumber.h"
+#include "pages/fLoops.h"
 #include "link/ModemWorker.h"
 #include "shell/VQ9FormsController.h"
 #include "shell/fConnect.h"
@@ -9,7 +12,9 @@
 #include "support/FakeDevice.h"
 #include "support/RecordingDialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -306,4 +311,50 @@ TEST(Connection, LineFailingDuringIdentificationLeavesTheProgramDisconnected) {
     EXPECT_EQ(r.c->Link(), nullptr);
     EXPECT_FALSE(r.opened.back()->IsOpen());
     EXPECT_TRUE(r.window->tbConnect->isEnabled());
+}
+
+TEST(Connection, EventPagesFollowTheFirmwareAndTheBoard) {
+    struct Case {
+        const char* version;
+        const char* panelType;
+        bool adcChosen;
+        bool delay, battery, eventCode, extra, sms, compactNumbers, extendedFlag;
+    };
+    const Case cases[] = {
+        {"REV 11.002.041", "C7", true, false, false, false, false, true, true, false},
+        {"REV 11.002.035", "C7", false, false, false, false, false, true, true, false},
+        {"REV 11.004.150", "C7", true, true, true, false, false, false, false, false},
+        {"REV 11.004.150", "C7", false, true, false, false, false, false, false, false},
+        {"REV 11.004.200", "C7", false, true, false, true, false, false, false, true},
+        {"REV 11.004.335", "C1", true, true, false, true, true, false, false, true},  // no converter
+        {"REV 11.004.335", "C0", false, true, true, true, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + c.panelType);
+        ConnectRig r;
+        r.device.version = c.version;
+        r.device.panelType = c.panelType;
+        r.user = [&](TFormConnect& d) {
+            d.ComPorts->setEditText("/dev/ttyUSB0");
+            d.rb1->setChecked(true);
+            (c.adcChosen ? d.rbWithAKB : d.rbWithoutAKB)->setChecked(true);
+            return int(QDialog::Accepted);
+        };
+        r.window->tbConnect->trigger();
+        ASSERT_NE(r.c->DeviceController(), nullptr);
+        auto* atests = static_cast<TformATests*>(r.c->Page(TVQ9FormsController::ATests));
+        auto* loops = static_cast<TFormLoops*>(r.c->Page(TVQ9FormsController::Loops));
+        auto* numbers = static_cast<TFormEnNumber*>(r.c->Page(TVQ9FormsController::EnNumber));
+        EXPECT_EQ(!atests->gbZadav->isHidden(), c.delay);
+        EXPECT_EQ(!atests->GroupBox2->isHidden(), c.battery);
+        EXPECT_EQ(!atests->GroupBox5->isHidden(), c.battery);
+        EXPECT_EQ(!atests->gbASt->isHidden(), c.eventCode);
+        EXPECT_EQ(!atests->gbExATest->isHidden(), c.extra);
+        EXPECT_EQ(atests->ExtendedFlag(), c.extendedFlag);
+        EXPECT_EQ(!loops->gbSMS->isHidden(), c.sms);
+        EXPECT_EQ(numbers->CheckBox1->isHidden(), c.compactNumbers);
+        EXPECT_EQ(!numbers->gbRules->isHidden(), c.compactNumbers);
+        EXPECT_EQ(numbers->etN1->maxLength(), c.compactNumbers ? 10 : 30);
+        EXPECT_EQ(numbers->etN1->toolTip(), c.compactNumbers ? TFormEnNumber::kExampleNumber : "");
+    }
 }

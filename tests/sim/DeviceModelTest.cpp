@@ -291,3 +291,47 @@ TEST(SimModel, StateSurvivesASaveAndLoad) {
     EXPECT_EQ(d.Read("+point"), "001F");
     EXPECT_EQ(d.Read("+read001E").mid(6, 4), "1305");
 }
+
+TEST(SimModel, EventPageWordsTakeOnlyWellFormedValues) {
+    struct Case {
+        const char* firmware;
+        const char* frame;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"REV 11.004.335", "+XEF", true},
+        {"REV 11.004.335", "+XF0", false},  // bit 4 is never set on this firmware
+        {"REV 11.004.335", "+X0F", false},
+        {"REV 11.002.041", "+XF9", true},
+        {"REV 11.002.041", "+X41", false},  // input 1 used but not marked
+        {"REV 11.002.041", "+X09", false},  // bit 6 missing
+        {"REV 11.002.041", "+l  ", true},
+        {"REV 11.002.041", "+l+791612345678", false},  // thirteen characters
+        {"REV 11.002.041", "+l89a", false},
+        {"REV 11.004.335", "+phing0+79161234567", true},
+        {"REV 11.004.335", "+phing0 ", true},
+        {"REV 11.004.335", "+phing08-916", false},
+        {"REV 11.002.035", "+z03   ", true},
+        {"REV 11.002.035", "+z03+7916", false},
+        {"REV 11.004.335", "+pwlog3C3C00081EFFFFFFFF", true},
+        {"REV 11.004.335", "+pwlog3C3D00081EFFFFFFFF", false},  // the two delays differ
+        {"REV 11.004.335", "+pwlogFDFD00081EFFFFFFFF", false},  // beyond 63 minutes
+        {"REV 11.004.335", "+pwlog3C3C01081EFFFFFFFF", false},  // restart flag neither 00 nor FF
+        {"REV 11.004.335", "+pwlog3C3C00183CFFFFFFFF", false},  // 24:60
+        {"REV 11.004.335", "+AKBlog001EFFFF", true},
+        {"REV 11.004.335", "+AKBlog011EFFFF", false},
+        {"REV 11.004.335", "+AKBlog001E0000", false},
+        {"REV 11.004.335", "+AKBtresh03B604B0", true},
+        {"REV 11.004.335", "+AKBtresh03B504B0", false},  // below 9,50 V
+        {"REV 11.004.335", "+AKBtresh03B604B1", false},  // above 12,00 V
+        {"REV 11.004.335", "+n041602000000", true},
+        {"REV 11.004.335", "+n04602100000", false},
+        {"REV 11.004.335", "+addat0120", true},
+        {"REV 11.004.335", "+addat0121", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        Device d(Options(c.firmware));
+        EXPECT_EQ(d.Ask(c.frame), c.accepted ? kOk : kError);
+    }
+}

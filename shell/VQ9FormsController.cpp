@@ -65,8 +65,7 @@ void TVQ9FormsController::CreatePages() {
     QObject::connect(common, &TFormCommon::OutputsOnRequested, common, [this] { TestOutputsOn(); });
     QObject::connect(common, &TFormCommon::OutputsOffRequested, common, [this] { TestOutputsOff(); });
     new TformATests(host);
-    new TformGPRS(host);
-    new TformWays(host);
+    CreateGprsAndWaysPages(host);
     new TFormLoops(host);
     new TFormEnNumber(host);
     new TFormHistory(host);
@@ -91,6 +90,23 @@ void TVQ9FormsController::SetConnected(bool connected) {
     }
     if (connected)
         common->SetUpForFirmware(fw);
+    SetUpGprsAndWays(fw, connected);
+}
+
+// ---- GPRS and communication ways pages
+
+void TVQ9FormsController::CreateGprsAndWaysPages(QWidget* host) {
+    new TformGPRS(host);
+    RegisterGprsPage(PageOperations());
+    auto* ways = new TformWays(host);
+    ways->SetDialogs(&Dialogs());
+    RegisterWaysPage(PageOperations());
+    RegisterChannelsForHistory(PageOperations(), *ways);
+}
+
+void TVQ9FormsController::SetUpGprsAndWays(const Firmware& fw, bool connected) {
+    static_cast<TformGPRS*>(Page(Gprs))->SetUpForFirmware(fw, connected);
+    static_cast<TformWays*>(Page(Ways))->SetUpForFirmware(fw, connected);
 }
 
 void TVQ9FormsController::SetUpTree(const Firmware& fw) {

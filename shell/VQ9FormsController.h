@@ -77,6 +77,9 @@ private:
     void DropConnection();
     void CloseLink();
     void SetUpTree(const Firmware& firmware);
+    void CreateGprsAndWaysPages(QWidget* host);
+    // Set-up of the two pages while a device controller exists.
+    void SetUpGprsAndWays(const Firmware& firmware, bool connected);
 
     TFormMain& m_main;
     QString m_programFolder;

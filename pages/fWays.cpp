@@ -268,7 +268,8 @@ TformWays::TformWays(QWidget* parent)
     for (QCheckBox* box : {lan, cb11, cb12})
         SetHint(box, QStringLiteral("false"));
     lOnline->addWidget(lan, 0, 0);
-    lOnline->addWidget(lblan, 0, 1);
+    lOnline->addWidget(lblan, 0, 1, Qt::AlignLeft);
+    lOnline->setColumnStretch(1, 1);
     lOnline->addWidget(cb11, 1, 0, 1, 2);
     lOnline->addWidget(cb12, 2, 0, 1, 2);
 
@@ -294,6 +295,9 @@ TformWays::TformWays(QWidget* parent)
         cb[n] = Add(new TExtComboBox(gKinds), QStringLiteral("cb") + number);
         SetHint(cb[n], QStringLiteral("0"));
         SetTemplate(n, full, 0);
+        const int rowHeight = qMax(cb[n]->sizeHint().height(), etP[n]->sizeHint().height());
+        cb[n]->setFixedHeight(rowHeight);
+        etP[n]->setFixedHeight(rowHeight);
         lKinds->addWidget(cb[n], 2 * n, 0);
         if (n == kLinks)
             break;
@@ -313,7 +317,10 @@ TformWays::TformWays(QWidget* parent)
         lPanel->addWidget(rb[2 * n + 1]);
         lPanel->addStretch(1);
         lPhones->addWidget(Panel[n], 2 * n + 1, 1);
-        lKinds->addItem(new QSpacerItem(0, kLinkPanelHeight), 2 * n + 1, 0);
+        // Keeps each kind list level with its phone while the links are shown.
+        m_kindGaps[n] = new QWidget(gKinds);
+        m_kindGaps[n]->setFixedHeight(kLinkPanelHeight);
+        lKinds->addWidget(m_kindGaps[n], 2 * n + 1, 0);
     }
 
     // Moving between directions
@@ -496,6 +503,8 @@ void TformWays::SetCompactLayout() {
     m_extended = false;
     for (QWidget* w : Panel)
         w->setVisible(false);
+    for (QWidget* w : m_kindGaps)
+        w->setVisible(false);
     for (QWidget* w : Legend)
         w->setVisible(false);
     for (QLabel* l : lbExplain)
@@ -513,6 +522,8 @@ void TformWays::SetCompactLayout() {
 void TformWays::SetExtendedLayout(int V, int B) {
     m_extended = true;
     for (QWidget* w : Panel)
+        w->setVisible(true);
+    for (QWidget* w : m_kindGaps)
         w->setVisible(true);
     for (QWidget* w : Legend)
         w->setVisible(true);

@@ -100,6 +100,7 @@ private:
     void ClearWiredPlus();
     void ShowWrongNumber();
 
+    std::array<QWidget*, kLinks> m_kindGaps{};
     std::array<std::vector<int>, kRows> m_kinds; // each list's template, position to kind
     TUserDialogs* m_dialogs = nullptr;
     bool m_extended = true;

@@ -1,5 +1,6 @@
 // The GPRS page's read and write sequences for both firmware generations.
 
+#include "pages/PageRegistration.h"
 #include "pages/fGPRS.h"
 #include "protocol/DeviceController.h"
 #include "shell/Controls.h"
@@ -38,10 +39,6 @@ bool HasSimLink(const Firmware& f) {
 
 int ExtendedRange(const Firmware& f) {
     return f.B <= 310 ? 13 : f.B <= 326 ? 14 : 15;
-}
-
-TformGPRS& Page(QObject& page) {
-    return static_cast<TformGPRS&>(page);
 }
 
 // The four GPRS access fields of one SIM card, in the order the device takes them.
@@ -312,13 +309,5 @@ void WriteCompact(TDeviceController& c, TformGPRS& p) {
 } // namespace
 
 void RegisterGprsPage(TPageOperations& operations) {
-    const QString cls = QString::fromLatin1(TformGPRS::staticMetaObject.className());
-    operations.Add(
-        cls, [](const Firmware& f) { return f.IsExtended(); },
-        [](TDeviceController& c, QObject& page) { ReadExtended(c, Page(page)); },
-        [](TDeviceController& c, QObject& page) { WriteExtended(c, Page(page)); });
-    operations.Add(
-        cls, [](const Firmware& f) { return f.IsCompact(); },
-        [](TDeviceController& c, QObject& page) { ReadCompact(c, Page(page)); },
-        [](TDeviceController& c, QObject& page) { WriteCompact(c, Page(page)); });
+    AddByGeneration<TformGPRS>(operations, ReadExtended, WriteExtended, ReadCompact, WriteCompact);
 }

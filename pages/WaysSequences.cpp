@@ -1,6 +1,7 @@
 // The communication ways page's read and write sequences for both firmware
 // generations, and the shortened read the history uses.
 
+#include "pages/PageRegistration.h"
 #include "pages/fWays.h"
 #include "protocol/DeviceController.h"
 
@@ -25,10 +26,6 @@ const char* const kCompactTiming[TformWays::kRows] = {"A000006300", "1000008000"
 
 QString ChannelStep(int channel) {
     return QStringLiteral("Параметры направления ") + QString::number(channel + 1);
-}
-
-TformWays& Page(QObject& page) {
-    return static_cast<TformWays&>(page);
 }
 
 // An extended channel reply: direction, position, kind code, "=", number.
@@ -184,15 +181,7 @@ void WriteCompact(TDeviceController& c, TformWays& p) {
 } // namespace
 
 void RegisterWaysPage(TPageOperations& operations) {
-    const QString cls = QString::fromLatin1(TformWays::staticMetaObject.className());
-    operations.Add(
-        cls, [](const Firmware& f) { return f.IsExtended(); },
-        [](TDeviceController& c, QObject& page) { ReadExtended(c, Page(page)); },
-        [](TDeviceController& c, QObject& page) { WriteExtended(c, Page(page)); });
-    operations.Add(
-        cls, [](const Firmware& f) { return f.IsCompact(); },
-        [](TDeviceController& c, QObject& page) { ReadCompact(c, Page(page)); },
-        [](TDeviceController& c, QObject& page) { WriteCompact(c, Page(page)); });
+    AddByGeneration<TformWays>(operations, ReadExtended, WriteExtended, ReadCompact, WriteCompact);
 }
 
 void RegisterChannelsForHistory(TPageOperations& operations, TformWays& page) {

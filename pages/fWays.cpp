@@ -500,39 +500,28 @@ void TformWays::CommasToWaits() {
 }
 
 void TformWays::SetCompactLayout() {
-    m_extended = false;
-    for (QWidget* w : Panel)
-        w->setVisible(false);
-    for (QWidget* w : m_kindGaps)
-        w->setVisible(false);
-    for (QWidget* w : Legend)
-        w->setVisible(false);
-    for (QLabel* l : lbExplain)
-        l->setVisible(false);
+    // Without links every row is in one direction.
     for (int j = 0; j < kLinks; ++j)
         SetOr(j, true);
-    for (QLineEdit* e : etP)
-        e->setMaxLength(kCompactPhoneLength);
-    lnum = 0;
-    const std::vector<int> kinds = TemplateKinds(lnum, false, false);
-    for (int n = 0; n < kRows; ++n)
-        SetTemplate(n, kinds, Kind(n));
+    ApplyLayout(false, 0);
 }
 
 void TformWays::SetExtendedLayout(int V, int B) {
-    m_extended = true;
-    for (QWidget* w : Panel)
-        w->setVisible(true);
-    for (QWidget* w : m_kindGaps)
-        w->setVisible(true);
-    for (QWidget* w : Legend)
-        w->setVisible(true);
-    for (QLabel* l : lbExplain)
-        l->setVisible(true);
-    for (QLineEdit* e : etP)
-        e->setMaxLength(kExtendedPhoneLength);
+    ApplyLayout(true, (V > 2 && B > 174) || V > 4 ? 2 : 1);
     CommasToWaits();
-    lnum = (V > 2 && B > 174) || V > 4 ? 2 : 1;
+}
+
+void TformWays::ApplyLayout(bool extended, int family) {
+    m_extended = extended;
+    std::vector<QWidget*> extendedOnly(Panel.begin(), Panel.end());
+    extendedOnly.insert(extendedOnly.end(), m_kindGaps.begin(), m_kindGaps.end());
+    extendedOnly.insert(extendedOnly.end(), Legend.begin(), Legend.end());
+    extendedOnly.insert(extendedOnly.end(), lbExplain.begin(), lbExplain.end());
+    for (QWidget* w : extendedOnly)
+        w->setVisible(extended);
+    for (QLineEdit* e : etP)
+        e->setMaxLength(extended ? kExtendedPhoneLength : kCompactPhoneLength);
+    lnum = family;
     const std::vector<int> kinds = TemplateKinds(lnum, false, false);
     for (int n = 0; n < kRows; ++n)
         SetTemplate(n, kinds, Kind(n));

@@ -96,6 +96,8 @@ protected:
 private:
     // Gives the row's list the template's items, keeping its kind.
     void SetTemplate(int row, const std::vector<int>& kinds, int keepKind);
+    // Links, legend and explanations shown, phone length and the family's full lists.
+    void ApplyLayout(bool extended, int family);
     void CommasToWaits();
     void ClearWiredPlus();
     void ShowWrongNumber();

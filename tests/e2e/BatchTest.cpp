@@ -119,43 +119,14 @@ TEST(Batch, ReadAllThenWriteAllThroughTheSettingsFile) {
     f.close();
     EXPECT_TRUE(text.contains("[FormCommon]\r\netO=0050\r\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("etDlit1400=100\r\n"));
-
-    text.replace("etO=0050", "etO=1A2B");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-    f.close();
-    const QString log = dir.filePath("log.txt");
-    r = RunProgram({"--demo", "--log", log, "write-all", settings});
-    EXPECT_EQ(r.status, batch::kOk) << r.err.toStdString();
-    QFile l(log);
-    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(l.readAll().contains("\t+o1A2B\r"));
-}
-
-TEST(Batch, PortWhereNothingAnswersExitsWithTheVersionError) {
-    PseudoTerminal silent;  // a line with nobody at the other end
-    ASSERT_TRUE(silent.Open());
-    const Result r = RunProgram({"--port", silent.SlaveName(), "identify"});
-    EXPECT_EQ(r.status, batch::kConnectFailed);
-    EXPECT_TRUE(r.err.contains("Не смогли прочесть версию")) << r.err.toStdString();
-}
-
-TEST(Batch, GprsAndWaysPagesGoThroughTheSettingsFile) {
-    QTemporaryDir dir;
-    const QString settings = dir.filePath("q9.txt");
-    Result r = RunProgram({"--demo", "read-all", settings});
-    ASSERT_EQ(r.status, batch::kOk) << r.err.toStdString();
-    QFile f(settings);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QByteArray text = f.readAll();
-    f.close();
-    EXPECT_TRUE(text.contains("[formGPRS]\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[formGPRS]\r\n"));
     EXPECT_TRUE(text.contains("etSIM1IP=203.0.113.10\r\n"));
     EXPECT_TRUE(text.contains("[formWays]\r\nlan=0\r\ncb11=0\r\ncb12=0\r\nlnum=2\r\n"));
 
+    text.replace("etO=0050", "etO=1A2B");
+    text.replace("etSIM1IP=203.0.113.10", "etSIM1IP=10.1.1.1");
     text.replace("etP1=\r\n", "etP1=123w4\r\n");
     text.replace("cb1=0\r\n", "cb1=1\r\n");
-    text.replace("etSIM1IP=203.0.113.10", "etSIM1IP=10.1.1.1");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
     f.close();
@@ -165,6 +136,15 @@ TEST(Batch, GprsAndWaysPagesGoThroughTheSettingsFile) {
     QFile l(log);
     ASSERT_TRUE(l.open(QIODevice::ReadOnly));
     const QByteArray written = l.readAll();
-    EXPECT_TRUE(written.contains("\t+alphon0110002=123w4\r")) << written.toStdString();
+    EXPECT_TRUE(written.contains("\t+o1A2B\r"));
     EXPECT_TRUE(written.contains("\t+IPadr10.1.1.1\r"));
+    EXPECT_TRUE(written.contains("\t+alphon0110002=123w4\r"));
+}
+
+TEST(Batch, PortWhereNothingAnswersExitsWithTheVersionError) {
+    PseudoTerminal silent;  // a line with nobody at the other end
+    ASSERT_TRUE(silent.Open());
+    const Result r = RunProgram({"--port", silent.SlaveName(), "identify"});
+    EXPECT_EQ(r.status, batch::kConnectFailed);
+    EXPECT_TRUE(r.err.contains("Не смогли прочесть версию")) << r.err.toStdString();
 }

@@ -15,6 +15,15 @@
 
 #include <memory>
 
+// A simulated device of the given firmware that answers at once.
+inline SimOptions FastSimOptions(const char* firmware) {
+    SimOptions o;
+    o.firmware = firmware;
+    o.latencyMs = 0;
+    o.baud = 0;
+    return o;
+}
+
 // A settings page with its registered sequences and a simulated device of the
 // given firmware, identified and ready.
 template <class Page> struct SimPageRig {
@@ -30,7 +39,7 @@ template <class Page> struct SimPageRig {
     int progressSteps = 0;
 
     SimPageRig(const char* firmware, void (*registerPage)(TPageOperations&))
-        : sim(Options(firmware)) {
+        : sim(FastSimOptions(firmware)) {
         registerPage(operations);
         QString error;
         EXPECT_TRUE(sim.Start(&error)) << error.toStdString();
@@ -42,13 +51,6 @@ template <class Page> struct SimPageRig {
             progressSteps = p.position;
         };
         sim.ClearLog();
-    }
-    static SimOptions Options(const char* firmware) {
-        SimOptions o;
-        o.firmware = firmware;
-        o.latencyMs = 0;
-        o.baud = 0;
-        return o;
     }
     void Read() {
         controller->ClearErrors();

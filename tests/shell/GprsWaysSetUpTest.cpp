@@ -6,6 +6,7 @@
 #include "shell/fMain.h"
 #include "sim/Simulator.h"
 
+#include "pages/SimPageRig.h"
 #include "support/RecordingDialogs.h"
 
 #include <QCheckBox>
@@ -27,20 +28,13 @@ struct ProgramRig {
     std::unique_ptr<TFormMain> window;
     TVQ9FormsController* c = nullptr;
 
-    explicit ProgramRig(const char* firmware) : sim(Options(firmware)) {
+    explicit ProgramRig(const char* firmware) : sim(FastSimOptions(firmware)) {
         QString error;
         EXPECT_TRUE(sim.Start(&error)) << error.toStdString();
         const QString folder = dir.path() + "/";
         window = std::make_unique<TFormMain>(dialogs, folder, QString());
         window->SetController(std::make_unique<TVQ9FormsController>(*window, dialogs, folder));
         c = window->Controller();
-    }
-    static SimOptions Options(const char* firmware) {
-        SimOptions o;
-        o.firmware = firmware;
-        o.latencyMs = 0;
-        o.baud = 0;
-        return o;
     }
     bool Connect() {
         TVQ9FormsController::ConnectionRequest request;

@@ -5,8 +5,7 @@
 #include "shell/ProgramDefaults.h"
 #include "sim/Simulator.h"
 
-#include "support/FakeHost.h"
-#include "support/RecordingLog.h"
+#include "pages/SimPageRig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,49 +22,8 @@
 namespace {
 
 // The common page, its sequences and a simulated device of the given firmware.
-struct PageRig {
-    Simulator sim;
-    TComPortWorker link{true};
-    RecordingLog log;
-    FakeHost host;
-    TPageOperations operations;
-    FakeClock clock;  // the PC's clock the page writes
-    std::unique_ptr<TDeviceController> controller;
-    TFormCommon page;
-
-    explicit PageRig(const char* firmware) : sim(Options(firmware)) {
-        RegisterCommonPage(operations);
-        QString error;
-        EXPECT_TRUE(sim.Start(&error)) << error.toStdString();
-        link.OpenPort(sim.PortName());
-        controller = std::make_unique<TDeviceController>(link, &log, host, operations, clock);
-        EXPECT_TRUE(controller->IdentifyDevice(QString::fromLatin1(defaults::kMasterKey)));
-        sim.ClearLog();
-    }
-    static SimOptions Options(const char* firmware) {
-        SimOptions o;
-        o.firmware = firmware;
-        o.latencyMs = 0;
-        o.baud = 0;
-        return o;
-    }
-    void Read() {
-        controller->ClearErrors();
-        controller->ReadPage(page);
-    }
-    void Write() {
-        controller->ClearErrors();
-        sim.ClearLog();
-        controller->WritePage(page);
-    }
-    QStringList Frames() const {
-        QStringList out;
-        for (const QString& f : sim.ReceivedFrames())
-            out << f.trimmed();
-        return out;
-    }
-    QString Param(const char* word) const { return sim.Parameter(word).value_or("<none>"); }
-    const QStringList& Errors() const { return controller->Errors(); }
+struct PageRig : SimPageRig<TFormCommon> {
+    explicit PageRig(const char* firmware) : SimPageRig(firmware, RegisterCommonPage) {}
 };
 
 const char* kSeq1 = "REV 11.004.110";

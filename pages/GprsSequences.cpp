@@ -1,6 +1,6 @@
 // The GPRS page's read and write sequences for both firmware generations.
 
-#include "pages/PageRegistration.h"
+#include "pages/PageSupport.h"
 #include "pages/fGPRS.h"
 #include "protocol/DeviceController.h"
 #include "shell/Controls.h"

@@ -1,7 +1,7 @@
 // The communication ways page's read and write sequences for both firmware
 // generations, and the shortened read the history uses.
 
-#include "pages/PageRegistration.h"
+#include "pages/PageSupport.h"
 #include "pages/fWays.h"
 #include "protocol/DeviceController.h"
 

@@ -1,6 +1,7 @@
 #include "pages/fGPRS.h"
 
 #include "pages/OperatorDefaults.h"
+#include "pages/PageSupport.h"
 #include "shell/Controls.h"
 #include "shell/InputController.h"
 
@@ -210,6 +211,9 @@ QString TformGPRS::ClampPause(const QString& text, int lo) {
 
 void TformGPRS::LoadFromIni(const IniFile& ini) {
     TformIncl::LoadFromIni(ini);
+    for (QWidget* w : Controls())
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            edit->setText(PrintableText(edit->text()));
     ClampPauses();
 }
 

@@ -1,6 +1,7 @@
 #include "pages/fWays.h"
 
 #include "common/IniFile.h"
+#include "pages/PageSupport.h"
 #include "shell/Controls.h"
 #include "shell/Dialogs.h"
 #include "shell/InputController.h"
@@ -152,15 +153,6 @@ private:
     TformWays& m_page;
     int m_row;
 };
-
-// Nothing a settings file holds may break a device frame.
-QString Printable(const QString& text) {
-    QString out;
-    for (QChar c : text)
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
-            out += c;
-    return out;
-}
 
 } // namespace
 
@@ -607,7 +599,7 @@ void TformWays::LoadFromIni(const IniFile& ini) {
     ++m_busy;
     for (int n = 0; n < kRows; ++n) {
         const QString number = QString::number(n + 1);
-        etP[n]->setText(Printable(ini.ReadString(s, QStringLiteral("etP") + number)));
+        etP[n]->setText(PrintableText(ini.ReadString(s, QStringLiteral("etP") + number)));
         const int position = ini.ReadInteger(s, QStringLiteral("cb") + number, 0);
         cb[n]->setCurrentIndex(position >= 0 && position < cb[n]->count() ? position : 0);
         if (n < kLinks)

@@ -1,3 +1,4 @@
+#include "common/IniFile.h"
 #include "pages/OperatorDefaults.h"
 #include "pages/fGPRS.h"
 #include "shell/Controls.h"
@@ -327,4 +328,18 @@ TEST(GprsPage, SetUpFollowsTheFirmware) {
         EXPECT_EQ(TformIncl::Hint(page.etSIM2Login), c.user);
         EXPECT_EQ(page.etSIM1Port->toolTip(), c.port);
     }
+}
+
+TEST(GprsPage, SettingsFileValuesAreKeptSafeAndInLimits) {
+    IniFile ini;
+    ini.WriteString("formGPRS", "etSIM1IP", "10.0\t.0.1");
+    ini.WriteString("formGPRS", "etSIM1ADDR", "apn\x01x");
+    ini.WriteString("formGPRS", "etPauseGPRS", "30");
+    ini.WriteString("formGPRS", "etPauseServer", "900");
+    TformGPRS page;
+    page.LoadFromIni(ini);
+    EXPECT_EQ(page.etSIM1IP->text(), "10.0.0.1");
+    EXPECT_EQ(page.etSIM1ADDR->text(), "apnx");
+    EXPECT_EQ(page.etPauseGPRS->text(), "060");
+    EXPECT_EQ(page.etPauseServer->text(), "600");
 }

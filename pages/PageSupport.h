@@ -3,6 +3,19 @@
 #include "protocol/DeviceController.h"
 #include "protocol/PageOperations.h"
 
+#include <QString>
+
+// The text without control characters: nothing a settings file holds may
+// break a device frame.
+inline QString PrintableText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
+            out += c;
+    return out;
+}
+
 // Registers a page whose sequences come in one extended and one compact variant.
 template <class Page>
 void AddByGeneration(TPageOperations& operations, void (*readExtended)(TDeviceController&, Page&),

@@ -289,6 +289,37 @@ TEST(WaysPage, ChannelsForTheHistoryAreReadWithoutTheDirectionFlag) {
     EXPECT_FALSE(bare.ReadChannelsForHistory(layout));
 }
 
+TEST(WaysPage, ChannelReadInsideAHistoryReadUsesItsProgressWindowAndHidesIt) {
+    WaysRig r(kExtended);
+    RegisterChannelsForHistory(r.operations, r.page);
+    FakeProgress* window = nullptr;
+    r.host.makeProgress = [&window] {
+        auto progress = std::make_unique<FakeProgress>(nullptr);
+        window = progress.get();
+        return std::unique_ptr<TProgress>(std::move(progress));
+    };
+    // A stand-in for the history's read, which learns the channels first.
+    bool ran = false;
+    QObject history;
+    r.operations.Add(
+        "QObject", [](const Firmware&) { return true; },
+        [&](TDeviceController& c, QObject&) {
+            c.ProgressStart(33);
+            c.ProgressStep();
+            ASSERT_TRUE(window->visible);
+            ChannelLayout layout;
+            EXPECT_TRUE(c.ReadChannelsForHistory(layout));
+            EXPECT_FALSE(window->visible);
+            EXPECT_EQ(window->max, 10);
+            ran = true;
+        },
+        {});
+    r.controller->ReadPage(history);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(r.host.progressWindows, 1);
+    EXPECT_TRUE(r.Errors().isEmpty()) << r.Errors().join("\n").toStdString();
+}
+
 TEST(WaysPage, SettingsFileKeepsEveryRowLinkAndKind) {
     TformWays saved;
     saved.SetExtendedLayout(4, 335);

@@ -612,6 +612,8 @@ void TformWays::LoadFromIni(const IniFile& ini) {
     if (ini.ReadBool(s, QStringLiteral("rdo2"), false))
         rdo2->setChecked(true);
     --m_busy;
+    // A file may hold what no key would let through; it is not written to a wired line.
+    ClearWiredPlus();
 }
 
 ChannelLayout ChannelLayoutOf(const TformWays& page) {

@@ -361,8 +361,14 @@ TEST(WaysPage, BadSettingsFileValuesFallBackSafely) {
     ini.WriteInteger("formWays", "cb2", -3);
     ini.WriteInteger("formWays", "cb3", 2);
     ini.WriteString("formWays", "etP3", "12\t34");
+    ini.WriteInteger("formWays", "cb4", TformWays::kWiredTone);
+    ini.WriteString("formWays", "etP4", "+7495");
     TformWays page;
+    RecordingDialogs dialogs;
+    page.SetDialogs(&dialogs);
     page.LoadFromIni(ini);
+    EXPECT_EQ(page.etP[3]->text(), "");
+    EXPECT_EQ(dialogs.errors, QStringList{"Неправильно введен номер!"});
     EXPECT_EQ(page.Family(), 1);
     EXPECT_EQ(page.Position(0), 0);
     EXPECT_EQ(page.Position(1), 0);

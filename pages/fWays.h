@@ -56,7 +56,7 @@ public:
     static QString CompactCode(int kind);
     // Any code not in the table gives kind 0.
     static int KindOfExtendedCode(const QString& code);
-    // Not in the table: the two characters as a number less 10.
+    // Not in the table: the two characters as a number less 10; -1 when they are no number.
     static int KindOfCompactCode(const QString& code);
     // The kinds a template offers, by position: family and online SIMs.
     static std::vector<int> TemplateKinds(int family, bool sim1Online, bool sim2Online);

@@ -181,6 +181,30 @@ void TDeviceController::RunPage(QObject& page, PageDirection direction) {
         operation(*this, page);
 }
 
+bool TDeviceController::ReadChannelsForHistory(ChannelLayout& layout) {
+    const TPageOperations::ChannelsReader& reader = m_pages.ChannelsForHistory();
+    if (!reader)
+        return false;
+    PollTimerOff timer(m_host);
+    // Inside the history's own operation its progress window is used, and
+    // hidden afterwards; alone, a window of its own.
+    const bool ownWindow = !m_progress;
+    if (ownWindow)
+        m_progress = m_host.CreateProgress();
+    struct EndProgress {
+        std::unique_ptr<TProgress>& progress;
+        bool own;
+        ~EndProgress() {
+            if (own)
+                progress.reset();
+            else if (progress)
+                progress->Hide();
+        }
+    } endProgress{m_progress, ownWindow};
+    layout = reader(*this);
+    return true;
+}
+
 void TDeviceController::DeleteHistory() {
     PollTimerOff timer(m_host);
     try {

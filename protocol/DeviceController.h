@@ -37,6 +37,9 @@ public:
 
     void ReadPage(QObject& page);
     void WritePage(QObject& page);
+    // The communication ways as the device holds them, read into the ways
+    // page for the history; false when no reader is registered.
+    bool ReadChannelsForHistory(ChannelLayout& layout);
 
     void DeleteHistory();
     void SyncTime();

@@ -5,11 +5,19 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <vector>
 
 class TDeviceController;
+
+// The eight delivery ways as the history decodes them: which are in use, and
+// which are joined to the next one by "Или" (the same direction).
+struct ChannelLayout {
+    std::array<bool, 8> used{};
+    std::array<bool, 7> orNext{};
+};
 
 // The read and write sequences of each settings page, per firmware variant.
 // Pages register here so the controller can dispatch on a page's class without
@@ -41,7 +49,14 @@ public:
     void SetPrepareWrite(const QString& pageClass, std::function<void(QObject& page)> prepare);
     void PrepareWrite(const QString& pageClass, QObject& page) const;
 
+    // The history learns the device's communication ways before it decodes
+    // delivery records; the ways page registers how they are read.
+    using ChannelsReader = std::function<ChannelLayout(TDeviceController&)>;
+    void SetChannelsForHistory(ChannelsReader reader) { m_channelsReader = std::move(reader); }
+    const ChannelsReader& ChannelsForHistory() const { return m_channelsReader; }
+
 private:
     std::map<QString, std::vector<Variant>> m_variants;
+    ChannelsReader m_channelsReader;
     std::map<QString, std::function<void(QObject&)>> m_prepareWrite;
 };

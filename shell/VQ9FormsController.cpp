@@ -67,8 +67,7 @@ void TVQ9FormsController::CreatePages() {
     QObject::connect(common, &TFormCommon::OutputsOffRequested, common, [this] { TestOutputsOff(); });
     new TformATests(m_msgFile.get(), host);
     RegisterATestsPage(PageOperations());
-    new TformGPRS(host);
-    new TformWays(host);
+    CreateGprsAndWaysPages(host);
     new TFormLoops(m_msgFile.get(), host);
     RegisterLoopsPage(PageOperations());
     new TFormEnNumber(host);
@@ -93,10 +92,11 @@ void TVQ9FormsController::SetConnected(bool connected) {
         m_main.mnuReboot->setVisible(fw.IsExtended());
         m_main.sepReboot->setVisible(fw.IsExtended());
     }
-    if (connected)
+    if (connected) {
         common->SetUpForFirmware(fw);
-    if (connected)
         SetUpEventPages(fw);
+    }
+    SetUpGprsAndWays(fw, connected);
 }
 
 void TVQ9FormsController::SetUpEventPages(const Firmware& fw) {
@@ -125,6 +125,22 @@ void TVQ9FormsController::SetUpEventPages(const Firmware& fw) {
     }
     atests->gbASt->setVisible((V > 2 && B > 197) || V > 4);
     atests->gbExATest->setVisible(V >= 4 && B >= 324);
+}
+
+// ---- GPRS and communication ways pages
+
+void TVQ9FormsController::CreateGprsAndWaysPages(QWidget* host) {
+    new TformGPRS(host);
+    RegisterGprsPage(PageOperations());
+    auto* ways = new TformWays(host);
+    ways->SetDialogs(&Dialogs());
+    RegisterWaysPage(PageOperations());
+    RegisterChannelsForHistory(PageOperations(), *ways);
+}
+
+void TVQ9FormsController::SetUpGprsAndWays(const Firmware& fw, bool connected) {
+    static_cast<TformGPRS*>(Page(Gprs))->SetUpForFirmware(fw, connected);
+    static_cast<TformWays*>(Page(Ways))->SetUpForFirmware(fw, connected);
 }
 
 void TVQ9FormsController::SetUpTree(const Firmware& fw) {

@@ -80,6 +80,9 @@ private:
     // Groups and layouts of the system events, loops and engineering numbers
     // pages for the connected firmware.
     void SetUpEventPages(const Firmware& firmware);
+    void CreateGprsAndWaysPages(QWidget* host);
+    // Set-up of the two pages while a device controller exists.
+    void SetUpGprsAndWays(const Firmware& firmware, bool connected);
 
     TFormMain& m_main;
     QString m_programFolder;

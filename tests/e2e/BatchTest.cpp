@@ -158,6 +158,19 @@ TEST(Batch, EventPagesGoThroughTheSettingsFile) {
         EXPECT_TRUE(written.contains(frame)) << frame;
 }
 
+TEST(Batch, GprsAndWaysPagesGoThroughTheSettingsFile) {
+    const auto [read, written] = ReadEditWrite([](QByteArray& text) {
+        text.replace("etSIM1IP=203.0.113.10", "etSIM1IP=10.1.1.1");
+        text.replace("etP1=\r\n", "etP1=123w4\r\n");
+        text.replace("cb1=0\r\n", "cb1=1\r\n");
+    });
+    EXPECT_TRUE(read.contains("[formGPRS]\r\n")) << read.toStdString();
+    EXPECT_TRUE(read.contains("etSIM1IP=203.0.113.10\r\n"));
+    EXPECT_TRUE(read.contains("[formWays]\r\nlan=0\r\ncb11=0\r\ncb12=0\r\nlnum=2\r\n"));
+    EXPECT_TRUE(written.contains("\t+IPadr10.1.1.1\r"));
+    EXPECT_TRUE(written.contains("\t+alphon0110002=123w4\r"));
+}
+
 TEST(Batch, PortWhereNothingAnswersExitsWithTheVersionError) {
     PseudoTerminal silent;  // a line with nobody at the other end
     ASSERT_TRUE(silent.Open());

@@ -1,15 +1,20 @@
 #pragma once
 
 #include "common/MsgFile.h"
+#include "common/ProgramDefaults.h"
 #include "link/ComPortWorker.h"
 #include "protocol/DeviceController.h"
-#include "common/ProgramDefaults.h"
 #include "sim/Simulator.h"
 
 #include "support/FakeHost.h"
 #include "support/RecordingLog.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 // The message file the program ships.
 inline const TMsgFile& ShippedMessages() {
@@ -21,8 +26,17 @@ inline const TMsgFile& ShippedMessages() {
     return file;
 }
 
-// One page with its sequences and a simulated device of the given firmware,
-// identified and ready.
+// A simulated device of the given firmware that answers at once.
+inline SimOptions FastSimOptions(const char* firmware) {
+    SimOptions o;
+    o.firmware = firmware;
+    o.latencyMs = 0;
+    o.baud = 0;
+    return o;
+}
+
+// A settings page with its registered sequences and a simulated device of the
+// given firmware, identified and ready.
 template <class Page> struct SimPageRig {
     Simulator sim;
     TComPortWorker link{true};
@@ -32,12 +46,12 @@ template <class Page> struct SimPageRig {
     FakeClock clock;
     std::unique_ptr<TDeviceController> controller;
     Page page;
-    int progressMax = -1;
+    int progressMax = -1;  // of the last operation
     int progressSteps = 0;
 
     template <class... Args>
     SimPageRig(const char* firmware, void (*registerPage)(TPageOperations&), Args&&... pageArgs)
-        : sim(Options(firmware)), page(std::forward<Args>(pageArgs)...) {
+        : sim(FastSimOptions(firmware)), page(std::forward<Args>(pageArgs)...) {
         registerPage(operations);
         QString error;
         EXPECT_TRUE(sim.Start(&error)) << error.toStdString();
@@ -50,24 +64,19 @@ template <class Page> struct SimPageRig {
         };
         sim.ClearLog();
     }
-    static SimOptions Options(const char* firmware) {
-        SimOptions o;
-        o.firmware = firmware;
-        o.latencyMs = 0;
-        o.baud = 0;
-        return o;
-    }
     void Read() {
         controller->ClearErrors();
         sim.ClearLog();
+        progressSteps = 0;
         controller->ReadPage(page);
     }
     void Write() {
         controller->ClearErrors();
         sim.ClearLog();
+        progressSteps = 0;
         controller->WritePage(page);
     }
-    // Frames as sent, without the carriage return (blanks kept).
+    // Frames as sent, without the line end (blanks kept).
     QStringList Frames() const {
         QStringList out;
         for (QString f : sim.ReceivedFrames()) {
@@ -77,7 +86,17 @@ template <class Page> struct SimPageRig {
         }
         return out;
     }
-    QString Param(const char* word) const { return sim.Parameter(word).value_or("<none>"); }
+    QString Param(const QString& word) const { return sim.Parameter(word).value_or("<none>"); }
     const QStringList& Errors() const { return controller->Errors(); }
     std::string ErrorText() const { return Errors().join("\n").toStdString(); }
 };
+
+// Types the text key by key as a keyboard would, Cyrillic included.
+inline void TypeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}

@@ -1,9 +1,9 @@
 #include "common/IniFile.h"
 
 #include "common/Cp1251.h"
+#include "common/PrivateFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -214,12 +214,5 @@ bool IniFile::Save(QString* error) const {
             *error = QStringLiteral("файл не прочитан (%1), не перезаписываю").arg(m_loadError);
         return false;
     }
-    QSaveFile f(m_fileName);
-    const QByteArray bytes = ToBytes();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return SavePrivateFile(m_fileName, ToBytes(), error);
 }

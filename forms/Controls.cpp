@@ -5,6 +5,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TMaskEdit::TMaskEdit(const QString& mask, QWidget* parent) : QLineEdit(parent) {
     setInputMask(mask);
 }
@@ -61,4 +63,19 @@ void TSegmentedBar::paintEvent(QPaintEvent*) {
         p.setPen(palette().mid().color());
         p.drawRect(r);
     }
+}
+
+void ShowUncut(QLineEdit* edit, const QString& text) {
+    static const char* const kTypingLimit = "typingLimit";
+    if (!edit->property(kTypingLimit).isValid()) {
+        edit->setProperty(kTypingLimit, edit->maxLength());
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& now) {
+            const int limit = edit->property(kTypingLimit).toInt();
+            if (now.size() <= limit && edit->maxLength() != limit)
+                edit->setMaxLength(limit);
+        });
+    }
+    const int limit = edit->property(kTypingLimit).toInt();
+    edit->setMaxLength(std::max<int>(limit, int(text.size())));
+    edit->setText(text);
 }

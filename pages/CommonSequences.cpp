@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <optional>
+
 namespace {
 
 enum class Seq { One, Compact, Two, Three };
@@ -86,7 +88,7 @@ void Read(TDeviceController& c, TFormCommon& p, Seq seq) {
         QString v;
         const bool ok = d.ReadObjectNumber(gen, v);
         if (ok)
-            p.etO->setText(v);
+            ShowUncut(p.etO, v);
         return ok;
     });
     c.ReadStep(kClock, [&] {
@@ -170,7 +172,7 @@ void Read(TDeviceController& c, TFormCommon& p, Seq seq) {
     if (HasMasterKey(fw)) {
         QString v;
         if (d.ReadMasterKey(v))
-            p.MKEdit->setText(v);
+            ShowUncut(p.MKEdit, v);
         else
             c.AddReadError(kMasterKey);
     }
@@ -181,6 +183,33 @@ void Read(TDeviceController& c, TFormCommon& p, Seq seq) {
 }
 
 // ---- Write
+
+struct NumberField {
+    const QSpinBox* box;
+    const char* notANumber;
+};
+
+// The fields' values in units as hex bytes. A field the user emptied still
+// holds its previous value, so its text decides: every field whose text is no
+// number adds its reason, and then nothing is sent.
+std::optional<QString> NumberBytes(std::initializer_list<NumberField> fields, int unit,
+                                   QString& reason) {
+    QString bytes;
+    QStringList reasons;
+    for (const NumberField& f : fields) {
+        bool number = false;
+        const int value = f.box->cleanText().toInt(&number);
+        if (!number || value < f.box->minimum() || value > f.box->maximum())
+            reasons << QString::fromUtf8(f.notANumber);
+        else
+            bytes += TDevVelkorQ9::Hex2(value / unit);
+    }
+    if (!reasons.isEmpty()) {
+        reason = reasons.join(QLatin1Char(' '));
+        return std::nullopt;
+    }
+    return bytes;
+}
 
 void Write(TDeviceController& c, TFormCommon& p, Seq seq) {
     TDevVelkorQ9& d = c.Device();
@@ -207,18 +236,22 @@ void Write(TDeviceController& c, TFormCommon& p, Seq seq) {
         QString reply;
         return d.SetClock(gen, c.GetClock().Now(), reply);
     });
-    // Spin boxes hold numbers within their limits only, so these values need
-    // no further check before they are sent.
-    c.WriteStep(kHandshake, [&](QString&) {
+    c.WriteStep(kHandshake, [&](QString& reason) {
         const int unit = seq == Seq::Compact ? kCompactUnit : 1;
-        return d.WriteHandshakeParams(gen, TDevVelkorQ9::Hex2(p.etDlit1400->value() / unit) +
-                                               TDevVelkorQ9::Hex2(p.etPause->value() / unit) +
-                                               TDevVelkorQ9::Hex2(p.etDlit2300->value() / unit));
+        const std::optional<QString> bytes =
+            NumberBytes({{p.etDlit1400, "Длительность сигнала 1400 Гц не число!"},
+                         {p.etPause, "Пауза не число!"},
+                         {p.etDlit2300, "Длительность сигнала 2300 Гц не число!"}},
+                        unit, reason);
+        return bytes && d.WriteHandshakeParams(gen, *bytes);
     });
     if (seq == Seq::Compact) {
-        c.WriteStep(kDelays, [&](QString&) {
-            return d.WriteHandshakeDelays(TDevVelkorQ9::Hex2(p.etHSGSM->value()) +
-                                          TDevVelkorQ9::Hex2(p.etHSLan->value()));
+        c.WriteStep(kDelays, [&](QString& reason) {
+            const std::optional<QString> bytes =
+                NumberBytes({{p.etHSGSM, "Задержка GSM не число!"},
+                             {p.etHSLan, "Задержка по проводной линии не число!"}},
+                            1, reason);
+            return bytes && d.WriteHandshakeDelays(*bytes);
         });
     }
     if (seq == Seq::Two || seq == Seq::Three) {

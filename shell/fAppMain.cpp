@@ -1,6 +1,7 @@
 #include "shell/fAppMain.h"
 
 #include "common/Cp1251.h"
+#include "common/PrivateFile.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -185,10 +186,5 @@ QByteArray TFormAppMain::LogText(const QTreeWidget& log) {
 }
 
 bool TFormAppMain::SaveLogFile(const QTreeWidget& log, const QString& fileName, QString* error) {
-    QFile f(fileName);
-    const QByteArray text = LogText(log);
-    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size())
-        return true;
-    *error = f.errorString();
-    return false;
+    return SavePrivateFile(fileName, LogText(log), error);
 }

@@ -106,6 +106,27 @@ TEST(IniFile, NamesAreCaseInsensitiveAndKeepFileOrder) {
     EXPECT_FALSE(ini.SectionExists("Connect"));
 }
 
+TEST(IniFile, NewFileIsTheOwnersOnlyAndAnOldOneKeepsItsPermissions) {
+    // Settings files hold the access code.
+    const QFileDevice::Permissions kOwnerGroupOther(0x7077);  // without the "user" copies
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath("current.ini");
+    IniFile ini(fresh);
+    ini.WriteString("FormCommon", "MKEdit", "1234");
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(QFile::permissions(fresh) & kOwnerGroupOther, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    const QString shared = dir.filePath("shared.ini");
+    WriteBytes(shared, "[A]\r\nx=1\r\n");
+    const auto chosen = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(shared, chosen));
+    IniFile old(shared);
+    old.WriteString("A", "x", "2");
+    ASSERT_TRUE(old.Save());
+    EXPECT_EQ(QFile::permissions(shared) & kOwnerGroupOther, chosen);
+    EXPECT_EQ(ReadBytes(shared), QByteArray("[A]\r\nx=2\r\n"));
+}
+
 TEST(IniFile, SaveThatCannotWriteSaysWhyAndChangesNothing) {
     QTemporaryDir dir;
     const QString path = dir.filePath("current.ini");

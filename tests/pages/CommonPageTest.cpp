@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // The common page, its sequences and a simulated device of the given firmware.
@@ -227,6 +229,59 @@ TEST(CommonPage, MasterKeyThatIsNoNumberIsWrittenAsTheDefault) {
         EXPECT_TRUE(r.Frames().contains(QString("+masterkey") + defaults::kMasterKey));
         EXPECT_FALSE(r.log.Captions().contains("Пишу \"Мастер-ключ\""));  // a step without a log line
     }
+}
+
+TEST(CommonPage, EmptiedNumberFieldGivesItsReasonAndNoFrame) {
+    // The user clears the field and presses "Записать" at once: the box still
+    // holds its previous value, its text is empty.
+    auto clear = [](QSpinBox* box) { box->findChild<QLineEdit*>()->clear(); };
+    struct Case {
+        const char* firmware;
+        std::function<void(TFormCommon&)> edit;
+        QString error;
+        const char* frameNotSent;
+    };
+    const QString hs = "Ошибка при записи параметра \"Параметры Handshake\": ";
+    const Case cases[] = {
+        {kSeq3, [&](TFormCommon& p) { clear(p.etDlit1400); },
+         hs + "Длительность сигнала 1400 Гц не число!", "+hsparam"},
+        {kSeq3, [&](TFormCommon& p) { clear(p.etPause); clear(p.etDlit2300); },
+         hs + "Пауза не число! Длительность сигнала 2300 Гц не число!", "+hsparam"},
+        {kCompact, [&](TFormCommon& p) { clear(p.etHSLan); },
+         "Ошибка при записи параметра \"Задержки Handshake\": Задержка по проводной линии не число!",
+         "+R"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error.toStdString());
+        PageRig r(c.firmware);
+        c.edit(r.page);
+        r.Write();
+        EXPECT_EQ(r.Errors(), QStringList{c.error});
+        for (const QString& frame : r.Frames())
+            EXPECT_FALSE(frame.startsWith(c.frameNotSent)) << frame.toStdString();
+        EXPECT_TRUE(r.Frames().contains(QString(c.firmware == kCompact ? "+O" : "+o") + "0050"))
+            << "the other steps still ran";
+    }
+}
+
+TEST(CommonPage, LongerValueFromTheDeviceIsShownAsSentAndNotWrittenBack) {
+    PageRig r(kSeq3);
+    r.sim.AnswerWith("o", ">1A2B3\r\nOK");
+    r.sim.AnswerWith("masterkey", ">123456\r\nOK");
+    r.Read();
+    EXPECT_EQ(r.page.etO->text(), "1A2B3");
+    EXPECT_EQ(r.page.MKEdit->text(), "123456");
+    r.sim.ClearAnswers();
+    r.Write();
+    EXPECT_TRUE(r.Errors().contains(
+        "Ошибка при записи параметра \"№ объекта\": Длина номера меньше 4-х символов!"));
+    for (const QString& frame : r.Frames())
+        EXPECT_FALSE(frame.startsWith("+o")) << frame.toStdString();
+
+    // Typing is limited again once the text fits.
+    r.page.etO->clear();
+    QTest::keyClicks(r.page.etO, "ABCDEF");
+    EXPECT_EQ(r.page.etO->text(), "ABCD");
 }
 
 TEST(CommonPage, FailedReadsAreListedAndTheSequenceGoesOn) {

@@ -1,14 +1,6 @@
-#include "link/ModemWorker.h"
-#include "shell/VQ9FormsController.h"
-#include "shell/fMain.h"
-#include "sim/Simulator.h"
+#include "SimProgramRig.h"
 
-#include "support/FastClock.h"
-#include "support/RecordingDialogs.h"
-
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -16,53 +8,9 @@
 
 namespace {
 
-// The program through a modem call to the simulated device, over a real
-// pseudo-terminal.
-struct ModemRig {
-    Simulator sim;
-    QTemporaryDir dir;
-    RecordingDialogs dialogs;
-    FastClock clock;
-    TFormMain window;
-    TVQ9FormsController* c;
-
-    static SimOptions Options() {
-        SimOptions options;
-        options.modem = true;
-        options.registration = QStringLiteral(" 0, 5");  // roaming, written with a blank
-        options.dialDelayMs = 30;
-        options.latencyMs = 0;
-        options.baud = 0;
-        return options;
-    }
-
-    explicit ModemRig(const SimOptions& options = Options())
-        : sim(options), window(dialogs, Folder(), {}) {
-        TFormConnect::Environment env;
-        env.clock = &clock;
-        window.SetController(std::make_unique<TVQ9FormsController>(window, dialogs, Folder(), env));
-        c = window.Controller();
-    }
-    QString Folder() const { return dir.path() + "/"; }
-
-    bool Connect(const QString& masterKey = QStringLiteral("1234")) {
-        TVQ9FormsController::ConnectionRequest request;
-        request.port = sim.PortName();
-        request.modem = true;
-        request.phone = QStringLiteral("89001234567");
-        request.masterKey = masterKey;
-        request.dialWindow = false;
-        const bool connected = c->ConnectTo(request);
-        c->SetConnected(connected);
-        return connected;
-    }
-
-    QStringList LogTexts() const {
-        QStringList out;
-        for (int i = 0; i < window.tvLog->topLevelItemCount(); ++i)
-            out << window.tvLog->topLevelItem(i)->text(0);
-        return out;
-    }
+struct ModemRig : SimProgramRig {
+    static SimOptions Options() { return SimProgramRig::Options(true); }
+    explicit ModemRig(const SimOptions& options = Options()) : SimProgramRig(options) {}
 };
 
 } // namespace

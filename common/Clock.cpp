@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
+
 RealClock::RealClock() { m_timer.start(); }
 
 qint64 RealClock::ElapsedMs() const { return m_timer.elapsed(); }
@@ -24,6 +26,15 @@ void RealClock::SleepProcessingEvents(int ms) {
 }
 
 QDateTime RealClock::Now() const { return QDateTime::currentDateTime(); }
+
+bool RealClock::WaitFor(int ms, const std::function<bool(int realMs)>& block) {
+    return block(std::max(ms, 0));
+}
+
+bool RealClock::WaitForProcessingEvents(int ms, const std::function<bool(int realMs)>& block) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return block(std::max(ms, 0));
+}
 
 Clock& SystemClock() {
     static RealClock clock;

@@ -19,6 +19,20 @@ public:
     virtual void SleepProcessingEvents(int ms) = 0;
     virtual QDateTime Now() const = 0;
 
+    // Waits up to ms for something that `block` can wait on itself (input on a
+    // port): block(realMs) blocks at most realMs and is true once it has come.
+    // A real clock lets it block, so the wait ends as soon as the input is
+    // there; a test clock passes the time its own way and then asks.
+    virtual bool WaitFor(int ms, const std::function<bool(int realMs)>& block) {
+        Sleep(ms);
+        return block(0);
+    }
+    // The same, keeping the windows alive.
+    virtual bool WaitForProcessingEvents(int ms, const std::function<bool(int realMs)>& block) {
+        SleepProcessingEvents(ms);
+        return block(0);
+    }
+
     // 32-bit millisecond tick, wrapping like the platform's tick counter.
     quint32 Tick() const { return static_cast<quint32>(ElapsedMs()); }
 };
@@ -30,6 +44,8 @@ public:
     void Sleep(int ms) override;
     void SleepProcessingEvents(int ms) override;
     QDateTime Now() const override;
+    bool WaitFor(int ms, const std::function<bool(int realMs)>& block) override;
+    bool WaitForProcessingEvents(int ms, const std::function<bool(int realMs)>& block) override;
 
 private:
     QElapsedTimer m_timer;

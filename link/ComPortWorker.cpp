@@ -38,8 +38,16 @@ bool TComPortWorker::Wait(QString& reply, const QString& text, int ms, bool fail
         }
         if (replywords::Holds(reply, text))
             return true;
-        m_clock.Sleep(kPollMs);
+        WaitForInput(kPollMs);
     }
+}
+
+bool TComPortWorker::WaitForInput(int ms) {
+    return m_clock.WaitFor(ms, [this](int realMs) { return m_port->WaitForInput(realMs); });
+}
+
+bool TComPortWorker::WaitForInputProcessingEvents(int ms) {
+    return m_clock.WaitForProcessingEvents(ms, [this](int realMs) { return m_port->WaitForInput(realMs); });
 }
 
 bool TComPortWorker::WaitAny(QString& reply, const QStringList& texts, int ms) {

@@ -7,8 +7,8 @@
 #include <memory>
 
 // The link over a serial port (the programming cable), and the base of the
-// modem link. Runs on the thread that owns the port; every wait blocks it and
-// polls the port every 20 ms.
+// modem link. Runs on the thread that owns the port; every wait blocks it, in
+// slices of at most 20 ms that end as soon as input arrives.
 class TComPortWorker : public TCommunication {
 public:
     static constexpr int kBaudRate = 19200;
@@ -56,6 +56,9 @@ protected:
     SerialPort& Port() { return *m_port; }
     void SetTimeout(int ms) { m_timeout = ms; }
     Clock& GetClock() { return m_clock; }
+    // Up to ms for input to arrive; true once some is there.
+    bool WaitForInput(int ms);
+    bool WaitForInputProcessingEvents(int ms);
     // Whole milliseconds since start, as the waits measure them.
     qint64 Elapsed(qint64 start) const { return m_clock.ElapsedMs() - start; }
 

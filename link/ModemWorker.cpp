@@ -116,7 +116,7 @@ bool TModemWorker::WaitReply(QString& reply, const QString& expected, int ms) {
             m_errorCount = 0;
             return true;
         }
-        GetClock().SleepProcessingEvents(kPollMs);
+        WaitForInputProcessingEvents(kPollMs);
     }
 }
 

@@ -8,8 +8,6 @@ namespace {
 constexpr int kWriteTimeoutMs = 5000;
 }
 
-std::unique_ptr<SerialPort> MakeSystemSerialPort() { return std::make_unique<QtSerialPort>(); }
-
 QStringList SystemSerialPorts() {
     QStringList names;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {

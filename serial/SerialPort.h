@@ -32,8 +32,9 @@ public:
     virtual bool WaitForInput(int ms) = 0;
 };
 
-// The system's serial port (Qt SerialPort). The object belongs to the thread
-// that last called MoveToThread on it, or that created it.
+// The system's serial port (Qt SerialPort), or a device behind a network
+// serial server when the name is "tcp://HOST:PORT". The object belongs to the
+// thread that created it.
 std::unique_ptr<SerialPort> MakeSystemSerialPort();
 
 // The system's serial ports by the names Open takes, sorted.

@@ -38,6 +38,9 @@ constexpr OptionInfo kOptionInfos[] = {
      "(default \" 0,1\"; \" 0,5\" roaming, \" 0,2\" searching)."},
     {"dial-delay", "ms", "With --modem: time from ATD to its result (default 1500)."},
     {"link", "path", "Make a symlink to the port at this path."},
+    {"tcp", "port",
+     "Serve the line on TCP too, on the loopback interface, as a network serial "
+     "server does (raw mode); programs open tcp://127.0.0.1:<port>."},
     {"log", "file", "Append every frame received and sent to this file."},
     {"state", "file", "Load parameters, clock and history from this file and keep them there."},
     {"help", nullptr, "Show this help."},
@@ -141,5 +144,8 @@ SimCommandLine SimCommandLine::Parse(const QStringList& arguments) {
     o.logFile = parser.value(QStringLiteral("log"));
     o.stateFile = parser.value(QStringLiteral("state"));
     cl.linkPath = parser.value(QStringLiteral("link"));
+    if (parser.isSet(QStringLiteral("tcp")) &&
+        !ReadInt(parser.value(QStringLiteral("tcp")), 1, 65535, &cl.tcpPort))
+        return fail(QStringLiteral("tcp"), parser.value(QStringLiteral("tcp")));
     return cl;
 }

@@ -9,6 +9,7 @@
 struct SimCommandLine {
     SimOptions options;
     QString linkPath; // a symlink to the port, made while the program runs
+    int tcpPort = 0;  // 0: no TCP service
     bool help = false;
     QString error; // empty when the arguments were understood
 

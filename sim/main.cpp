@@ -3,6 +3,7 @@
 
 #include "sim/SimCommandLine.h"
 #include "sim/Simulator.h"
+#include "sim/TcpBridge.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,7 +69,14 @@ int main(int argc, char** argv) {
         Print(stderr, QStringLiteral("velkor-sim: ") + error + QLatin1Char('\n'));
         return 1;
     }
+    TcpBridge tcp;
+    if (cl.tcpPort > 0 && !tcp.Start(sim.PortName(), quint16(cl.tcpPort), &error)) {
+        Print(stderr, QStringLiteral("velkor-sim: ") + error + QLatin1Char('\n'));
+        return 1;
+    }
     Print(stdout, sim.PortName() + QLatin1Char('\n'));
+    if (cl.tcpPort > 0)
+        Print(stderr, QStringLiteral("velkor-sim: also on tcp://127.0.0.1:%1\n").arg(tcp.Port()));
     if (!cl.linkPath.isEmpty())
         Print(stderr, QStringLiteral("velkor-sim: %1 -> %2\n").arg(cl.linkPath, sim.PortName()));
     Print(stderr,
@@ -79,6 +87,7 @@ int main(int argc, char** argv) {
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    tcp.Stop();
     sim.Stop();
     if (!cl.linkPath.isEmpty())
         ::unlink(QFile::encodeName(cl.linkPath).constData());

@@ -64,6 +64,8 @@ TEST(Batch, FailuresHaveTheirExitStatus) {
          "Ошибка подключения: /dev/velkor-no-such-port"},
         {{"--demo", "write-all", "/nonexistent/settings.txt"}, batch::kUsage, "no such settings file"},
         {{"--demo", "frobnicate"}, batch::kUsage, "unknown command frobnicate"},
+        {{"--port", "tcp://127.0.0.1:1", "identify"}, batch::kConnectFailed,
+         "Ошибка подключения: Нет связи с 127.0.0.1:1: "},
         {{"--demo", "write-all", VELKOR_SOURCE_README}, batch::kUsage, "no page settings in"},
     };
     for (const Case& c : cases) {

@@ -38,9 +38,10 @@ struct SimProgramRig {
     }
     QString Folder() const { return dir.path() + "/"; }
 
-    bool Connect(const QString& masterKey = QStringLiteral("1234")) {
+    // Through the simulator's own line unless another port name is given.
+    bool Connect(const QString& masterKey = QStringLiteral("1234"), const QString& port = {}) {
         TVQ9FormsController::ConnectionRequest request;
-        request.port = sim.PortName();
+        request.port = port.isEmpty() ? sim.PortName() : port;
         request.modem = sim.Options().modem;
         if (request.modem)
             request.phone = QStringLiteral("89001234567");

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,26 @@ TEST(SimProgram, PutsAModemInFrontOfTheDevice) {
         TDevVelkorQ9 dev(link, nullptr);
         link.Send("ATD 123\r\n");
         EXPECT_TRUE(link.CheckReply("CONNECT 9600", kVersionWaitMs));
+        QString value;
+        ASSERT_TRUE(dev.Execute("v", value, kVersionWaitMs, true));
+        EXPECT_EQ(value, SimOptions().firmware);
+    }
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(kProcessWaitMs));
+}
+
+TEST(SimProgram, ServesTheLineOnTcpToo) {
+    QTcpServer probe;  // a free port for the program
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString tcp = QString::number(probe.serverPort());
+    probe.close();
+    QProcess p;
+    const QString port = StartProgram(p, {"--tcp", tcp, "--latency", "0", "--baud", "0"});
+    ASSERT_TRUE(port.startsWith("/dev/")) << port.toStdString();
+    {
+        TComPortWorker link(true);
+        link.OpenPort("tcp://127.0.0.1:" + tcp);
+        TDevVelkorQ9 dev(link, nullptr);
         QString value;
         ASSERT_TRUE(dev.Execute("v", value, kVersionWaitMs, true));
         EXPECT_EQ(value, SimOptions().firmware);

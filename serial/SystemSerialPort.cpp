@@ -1,0 +1,47 @@
+#include "serial/SystemSerialPort.h"
+
+#include "serial/CommException.h"
+#include "serial/QtSerialPort.h"
+#include "serial/TcpSerialPort.h"
+
+std::unique_ptr<SerialPort> MakeSystemSerialPort() { return std::make_unique<SystemSerialPort>(); }
+
+void SystemSerialPort::Open(const QString& name, int baudRate) {
+    Close();
+    if (TcpSerialPort::IsTcpName(name))
+        m_port = std::make_unique<TcpSerialPort>();
+    else
+        m_port = std::make_unique<QtSerialPort>();
+    m_port->Open(name, baudRate);
+}
+
+void SystemSerialPort::Close() {
+    if (m_port)
+        m_port->Close();
+}
+
+void SystemSerialPort::WriteAll(const QByteArray& bytes) {
+    if (!m_port)
+        throw TSerialPortException(QStringLiteral("порт не открыт"));
+    m_port->WriteAll(bytes);
+}
+
+void SystemSerialPort::PurgeInput() {
+    if (m_port)
+        m_port->PurgeInput();
+}
+
+void SystemSerialPort::PurgeOutput() {
+    if (m_port)
+        m_port->PurgeOutput();
+}
+
+void SystemSerialPort::SetDtr(bool on) {
+    if (m_port)
+        m_port->SetDtr(on);
+}
+
+void SystemSerialPort::SetRts(bool on) {
+    if (m_port)
+        m_port->SetRts(on);
+}

@@ -106,5 +106,5 @@ TEST(QtSerialPort, RealWaitGivesUpBetween2001And2020ms) {
     EXPECT_GE(took, 2001);
     // One 20 ms poll past the limit; the fake-clock tests pin the edge, this one
     // only allows for a loaded machine running tests side by side.
-    EXPECT_LE(took, 2500);
+    EXPECT_LE(took, 4000);
 }

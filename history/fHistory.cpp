@@ -26,6 +26,7 @@ constexpr int kDigitStep = 7;
 constexpr int kPhonesColumn = 13;
 constexpr int kFactColumn = 12;
 constexpr int kMaxWidth = 5000;
+constexpr int kMinWidth = 5;
 // Pages of the extended ring: reading this many older pages covers it all.
 constexpr int kRingPages = (history::kExtendedSlots + history::kPageRows - 1) / history::kPageRows;
 
@@ -82,6 +83,7 @@ QTableWidget* MakeGrid(QWidget* parent, int columns) {
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->horizontalHeader()->setMinimumSectionSize(kMinWidth);
     grid->horizontalHeader()->setDefaultSectionSize(70);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -64,6 +64,10 @@ int CharSum(const QString& text) {
 
 } // namespace
 
+QString EventKey(const QString& code, const QString& kind) {
+    return code + (kind == kRestore ? QLatin1Char('3') : QLatin1Char('1'));
+}
+
 const QStringList& ExtendedTitles() {
     static const QStringList titles = {
         QStringLiteral("№"),       QStringLiteral("Время"),     QStringLiteral("Объект"),

@@ -28,6 +28,9 @@ extern const QString kRestore;  // "Восстановление"
 extern const QString kYes;
 extern const QString kNo;
 
+// The message-file key of a row: its event code and "3" for a restore, else "1".
+QString EventKey(const QString& code, const QString& kind);
+
 const QStringList& ExtendedTitles();
 const QStringList& CompactTitles();
 // Default column widths; the compact grid uses the first eleven.

@@ -206,9 +206,7 @@ void TFormHistory::SetRow(QTableWidget* grid, int row, const QStringList& cells)
     QStringList values = cells;
     if (row > 0 && values.size() > 5 && !values[3].isEmpty() && !values[4].isEmpty() &&
         values[5].isEmpty() && m_messages) {
-        const QString key = values[3] + (values[4] == history::kRestore ? QStringLiteral("3")
-                                                                        : QStringLiteral("1"));
-        values[5] = m_messages->MessageTextOf(key);
+        values[5] = m_messages->MessageTextOf(history::EventKey(values[3], values[4]));
     }
     for (int col = 0; col < grid->columnCount(); ++col)
         grid->setItem(row, col, new QTableWidgetItem(col < values.size() ? values[col] : QString()));
@@ -238,8 +236,7 @@ std::optional<std::pair<QColor, QColor>> TFormHistory::RowColours(const QTableWi
     const QTableWidgetItem* kind = grid->item(row, 4);
     if (!code || !kind || code->text().isEmpty() || kind->text().isEmpty())
         return std::nullopt;
-    const QString key =
-        code->text() + (kind->text() == history::kRestore ? QStringLiteral("3") : QStringLiteral("1"));
+    const QString key = history::EventKey(code->text(), kind->text());
     return std::make_pair(FromPlatform(m_messages->BackColorOf(key)),
                           FromPlatform(m_messages->FontColorOf(key)));
 }
@@ -360,8 +357,7 @@ QList<QStringList> TFormHistory::SessionCells() const {
         const THistoryStore::Entry e = m_store.At(pos);
         QStringList row = history::DecodeExtendedRecord(e.index.toInt(), e.raw, e.phones);
         if (!row[3].isEmpty() && !row[4].isEmpty() && m_messages)
-            row[5] = m_messages->MessageTextOf(
-                row[3] + (row[4] == history::kRestore ? QStringLiteral("3") : QStringLiteral("1")));
+            row[5] = m_messages->MessageTextOf(history::EventKey(row[3], row[4]));
         if (history::DeliveryKind(e.raw) == QLatin1String("00")) {
             row[kPhonesColumn] = e.phones;
             row[kFactColumn] = e.fact;

@@ -120,6 +120,11 @@ HistoryEvent Event(const QDateTime& time, const QString& cid) {
     return e;
 }
 
+QString WithBadCheckDigit(QString cid) {
+    cid[15] = cid[15] == '1' ? '2' : '1';
+    return cid;
+}
+
 const QDateTime kDay(QDate(2015, 6, 1), QTime(12, 0));
 
 } // namespace
@@ -136,8 +141,7 @@ TEST(CompactHistory, EmptyHistoryEndsAtOnce) {
 
 TEST(CompactHistory, NotWrappedNewest10WithOddRecords) {
     const QString cid = ContactIdGen::Message("0050", '1', "130", "01", "001");
-    QString badCheck = cid;
-    badCheck[15] = cid[15] == '1' ? '2' : '1';
+    const QString badCheck = WithBadCheckDigit(cid);
     HistoryRig r(kCompact, 11, false, [&](HistoryRing& ring) {
         ring.Overwrite(3, std::nullopt);
         ring.Overwrite(4, Event(kDay, "0050185130010021"));
@@ -216,8 +220,7 @@ TEST(CompactHistory, FailedCommandStopsWithTheHistoryError) {
 
 TEST(ExtendedHistory, Pointer10ReadsRoundTheEndOfTheRing) {
     const QString cid = ContactIdGen::Message("0050", '1', "130", "01", "001");
-    QString badCheck = cid;
-    badCheck[15] = cid[15] == '1' ? '2' : '1';
+    const QString badCheck = WithBadCheckDigit(cid);
     HistoryRig r(kExtended, 10, true, [&](HistoryRing& ring) {
         ring.Overwrite(5, std::nullopt);
         ring.Overwrite(6, Event(kDay, badCheck));

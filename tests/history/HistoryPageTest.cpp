@@ -466,3 +466,26 @@ TEST(HistoryPage, SettingsKeysAndWidths) {
     EXPECT_TRUE(fresh.btnStart->isHidden());
     EXPECT_TRUE(fresh.ReadAll->isHidden());
 }
+
+TEST(ExtendedHistory, TextDumpWritesTwoLinesARecordNewestFirst) {
+    HistoryRig r(kExtended, 3, false, [](HistoryRing& ring) { ring.Overwrite(1, std::nullopt); });
+    QTemporaryDir dir;
+    const QString path = dir.filePath("История.txt");
+    QString error;
+    r.sim.ClearLog();
+    r.host.timer.clear();
+    ASSERT_TRUE(history::DumpHistoryToText(*r.c, r.page, path, &error)) << error.toStdString();
+    EXPECT_EQ(r.Reads(), QStringList({"+read0002", "+read0001", "+read0000"}));
+    EXPECT_EQ(r.host.timer, std::vector<bool>({false, true}));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = cp1251::decode(f.readAll()).split("\r\n");
+    ASSERT_EQ(lines.size(), 7);  // two lines a record and the last line end
+    QString newest;
+    r.sim.WithDevice([&](DeviceModel& d) { newest = d.History().At(2)->contactId; });
+    EXPECT_TRUE(lines[0].startsWith("2  " + newest + " " + newest + " ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(" Да")) << lines[0].toStdString();  // the record check
+    EXPECT_EQ(lines[1], "");  // nothing after the record's 95 characters
+    EXPECT_EQ(lines[2], "1  " + QString(16, 'F') + " - - - - - - - - - - - -");
+    EXPECT_EQ(lines[3], QString(95, 'F'));
+}

@@ -8,6 +8,8 @@
 #include "support/RecordingDialogs.h"
 #include "support/SkippingClock.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -120,4 +122,18 @@ TEST(HistoryShell, LayoutAndButtonsFollowTheLink) {
     compact.c->HistoryPage(true);
     EXPECT_FALSE(compact.page->btnBackward->isEnabled());
     EXPECT_EQ(compact.page->Row(compact.page->StringGrid3, 1)[0], "23");
+}
+
+TEST(HistoryShell, ReadAllStopsOnEscAndWithoutALink) {
+    ShellRig r("REV 11.004.335");
+    r.ReadHistory();
+    ASSERT_EQ(r.page->PageStart, 88);
+    // Esc waits in the queue; the first page read lets it through.
+    QCoreApplication::postEvent(r.page, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    r.page->ReadAllBackwards();
+    EXPECT_TRUE(r.page->StopFlag);
+    EXPECT_EQ(r.page->PageStart, 56);
+    r.c->Disconnect();
+    r.page->ReadAllBackwards();  // returns at once: the button is off with the link
+    EXPECT_FALSE(r.page->StopFlag);
 }

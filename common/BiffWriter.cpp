@@ -11,7 +11,7 @@ namespace {
 constexpr quint16 kLabel = 0x0204;
 constexpr quint16 kCodePage = 0x0042;
 constexpr quint16 kWindows1251 = 1251;
-constexpr int kLabelHeader = 8;  // row, column, format, text length
+constexpr int kLabelHeader = 8; // row, column, format, text length
 
 void Put16(QByteArray& out, quint16 value) {
     out.append(static_cast<char>(value & 0xFF));

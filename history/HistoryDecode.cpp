@@ -69,28 +69,37 @@ QString EventKey(const QString& code, const QString& kind) {
 }
 
 const QStringList& ExtendedTitles() {
-    static const QStringList titles = {
-        QStringLiteral("№"),       QStringLiteral("Время"),     QStringLiteral("Объект"),
-        QStringLiteral("Код"),     QStringLiteral("Т\\В"),       QStringLiteral("Событие"),
-        QStringLiteral("Раздел"),  QStringLiteral("Шлейф"),     QStringLiteral("Посылка"),
-        QStringLiteral("КС CID"),  QStringLiteral("Передано по одному номеру"),
-        QStringLiteral("Передано по всем номерам"), QStringLiteral("Передано по факту"),
-        QStringLiteral("Телефоны"), QStringLiteral("Глоб №"),   QStringLiteral("КС записи")};
+    static const QStringList titles = {QStringLiteral("№"),
+                                       QStringLiteral("Время"),
+                                       QStringLiteral("Объект"),
+                                       QStringLiteral("Код"),
+                                       QStringLiteral("Т\\В"),
+                                       QStringLiteral("Событие"),
+                                       QStringLiteral("Раздел"),
+                                       QStringLiteral("Шлейф"),
+                                       QStringLiteral("Посылка"),
+                                       QStringLiteral("КС CID"),
+                                       QStringLiteral("Передано по одному номеру"),
+                                       QStringLiteral("Передано по всем номерам"),
+                                       QStringLiteral("Передано по факту"),
+                                       QStringLiteral("Телефоны"),
+                                       QStringLiteral("Глоб №"),
+                                       QStringLiteral("КС записи")};
     return titles;
 }
 
 const QStringList& CompactTitles() {
     static const QStringList titles = {
-        QStringLiteral("№"),      QStringLiteral("Время"),  QStringLiteral("№ объекта"),
+        QStringLiteral("№"),      QStringLiteral("Время"),   QStringLiteral("№ объекта"),
         QStringLiteral("Код"),    QStringLiteral("Т\\В"),    QStringLiteral("Событие"),
-        QStringLiteral("Раздел"), QStringLiteral("Шлейф"),  QStringLiteral("Посылка"),
+        QStringLiteral("Раздел"), QStringLiteral("Шлейф"),   QStringLiteral("Посылка"),
         QStringLiteral("КС"),     QStringLiteral("Передано")};
     return titles;
 }
 
 const std::array<int, kExtendedColumns>& DefaultWidths() {
-    static const std::array<int, kExtendedColumns> widths = {50, 105, 40, 25,  95,  140, 40, 40,
-                                                             210, 30, 100, 100, 70, 100, 100, 30};
+    static const std::array<int, kExtendedColumns> widths = {50,  105, 40,  25,  95, 140, 40,  40,
+                                                             210, 30,  100, 100, 70, 100, 100, 30};
     return widths;
 }
 
@@ -116,8 +125,8 @@ std::optional<QDateTime> CompactDate(const QString& record, int currentYear) {
 QString CompactDateText(const QDateTime& moment) {
     const QString day = moment.date().toString(QStringLiteral("dd.MM.yyyy"));
     const QTime t = moment.time();
-    const QString time = t == QTime(0, 0) ? QStringLiteral("00:00:00")
-                                          : t.toString(QStringLiteral("H:mm:ss"));
+    const QString time =
+        t == QTime(0, 0) ? QStringLiteral("00:00:00") : t.toString(QStringLiteral("H:mm:ss"));
     return day + QLatin1Char(' ') + time;
 }
 
@@ -168,7 +177,9 @@ QStringList DecodeCompactLine(const QString& line, int transmitted, int currentY
 
 // ---- extended
 
-QString DeliveryKind(const QString& record) { return record.mid(kKindFrom, 2); }
+QString DeliveryKind(const QString& record) {
+    return record.mid(kKindFrom, 2);
+}
 
 DeliveryTexts BuildDeliveryTexts(const QString& record, const ChannelLayout& ways) {
     const std::optional<int> mask = HexBytesSum(record.mid(kMaskFrom, 2), 1);
@@ -273,8 +284,8 @@ QStringList DecodeExtendedRecord(int index, const QString& record, const QString
         cells[10] = cells[11] = kNo;
     } else if (kind == QLatin1String("02") || kind == QLatin1String("03")) {
         cells[10] = cells[11] = kYes;
-        cells[12] = cells[13] = kind == QLatin1String("02") ? QStringLiteral("GPRS")
-                                                            : QStringLiteral("LAN");
+        cells[12] = cells[13] =
+            kind == QLatin1String("02") ? QStringLiteral("GPRS") : QStringLiteral("LAN");
     } else if (kind == QLatin1String("00")) {
         cells[10] = kYes;
         cells[11] = AllWaysDelivered(phones) ? kYes : kNo;
@@ -286,13 +297,17 @@ QStringList DecodeExtendedRecord(int index, const QString& record, const QString
 
 // ---- ring arithmetic
 
-int ExtendedNext(int index) { return (index + 1) % kExtendedSlots; }
+int ExtendedNext(int index) {
+    return (index + 1) % kExtendedSlots;
+}
 
 int ExtendedFirstPageStart(int pointer) {
     return pointer > 31 ? pointer - 32 : kExtendedLast + pointer - 31;
 }
 
-int ExtendedOlderStart(int s) { return s >= 32 ? s - 32 : kExtendedLast + s - 31; }
+int ExtendedOlderStart(int s) {
+    return s >= 32 ? s - 32 : kExtendedLast + s - 31;
+}
 
 Range ExtendedNewerRange(int s) {
     const int first = s + 32 > kExtendedLast ? s - kExtendedLast + 31 : s + 32;

@@ -13,7 +13,7 @@
 // page's grids. Pure functions: no device, no widgets.
 namespace history {
 
-constexpr int kPageRows = 32;        // record rows of a page, under the title row
+constexpr int kPageRows = 32; // record rows of a page, under the title row
 constexpr int kExtendedColumns = 16;
 constexpr int kCompactColumns = 11;
 // Extended ring: indices 0..kExtendedLast, then 0 again.
@@ -23,8 +23,8 @@ constexpr int kExtendedSlots = kExtendedLast + 1;
 constexpr int kCompactNone = 0xFFFF;
 constexpr int kCompactModulus = 65535;
 
-extern const QString kAlarm;    // "Тревога"
-extern const QString kRestore;  // "Восстановление"
+extern const QString kAlarm;   // "Тревога"
+extern const QString kRestore; // "Восстановление"
 extern const QString kYes;
 extern const QString kNo;
 
@@ -57,11 +57,11 @@ QStringList DecodeCompactLine(const QString& line, int transmitted, int currentY
 // ---- extended layout
 
 struct DeliveryTexts {
-    QString phones;  // way digits, "i" after each of a delivered direction
-    QString fact;    // way digits, "i" after each delivered way
+    QString phones; // way digits, "i" after each of a delivered direction
+    QString fact;   // way digits, "i" after each delivered way
 };
 
-QString DeliveryKind(const QString& record);  // "00".."03", or what stands there
+QString DeliveryKind(const QString& record); // "00".."03", or what stands there
 DeliveryTexts BuildDeliveryTexts(const QString& record, const ChannelLayout& ways);
 // "Да" when every way in the phones text was delivered (and there is one).
 bool AllWaysDelivered(const QString& phones);
@@ -79,7 +79,7 @@ int ExtendedFirstPageStart(int pointer);
 int ExtendedOlderStart(int s);
 struct Range {
     int first;
-    int stop;  // not included
+    int stop; // not included
 };
 Range ExtendedNewerRange(int s);
 

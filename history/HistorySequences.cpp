@@ -24,9 +24,13 @@ constexpr int kPageProgress = 32;
 constexpr int kCompactLast = 0xFFFF;
 constexpr int kExtendedRecordLength = 95;
 
-QString Hex4(int value) { return TDevice::Hex(value, 4); }
+QString Hex4(int value) {
+    return TDevice::Hex(value, 4);
+}
 
-int CurrentYear(TDeviceController& c) { return c.GetClock().Now().date().year(); }
+int CurrentYear(TDeviceController& c) {
+    return c.GetClock().Now().date().year();
+}
 
 // The whole reply as a 16-bit hex number.
 bool ParseHex4(const QString& text, int& value) {
@@ -44,8 +48,9 @@ public:
     bool Pointer(const QString& word, int& value, bool viaExecute) {
         QString text;
         TDevVelkorQ9& d = m_c.Device();
-        const bool ok = viaExecute ? d.ReadCompactPointerI(text)
-                                   : d.Execute(word, text, TDevVelkorQ9::kCompactPointerWaitMs, true);
+        const bool ok = viaExecute
+                            ? d.ReadCompactPointerI(text)
+                            : d.Execute(word, text, TDevVelkorQ9::kCompactPointerWaitMs, true);
         return Step(ok && ParseHex4(text, value));
     }
     bool RecordDate(int index, std::optional<QDateTime>& date) {
@@ -150,8 +155,8 @@ void CompactOlderPage(TDeviceController& c, TFormHistory& page) {
         p = q - 32;
         more = true;
     }
-    const bool ok = q < p ? r.Block(0, q, q) && r.Block(p + 1, kCompactLast, 32)
-                          : r.Block(p, q, q - p);
+    const bool ok =
+        q < p ? r.Block(0, q, q) && r.Block(p + 1, kCompactLast, 32) : r.Block(p, q, q - p);
     if (!ok)
         return;
     page.Compact.more = more;
@@ -187,7 +192,9 @@ void ExtendedFirstPage(TDeviceController& c, TFormHistory& page) {
     page.PageStart = first;
 }
 
-int RingDistance(int first, int stop) { return (stop - first + kExtendedSlots) % kExtendedSlots; }
+int RingDistance(int first, int stop) {
+    return (stop - first + kExtendedSlots) % kExtendedSlots;
+}
 
 } // namespace
 
@@ -196,8 +203,8 @@ void RegisterHistoryPage(TPageOperations& operations) {
     auto read = [](TDeviceController& c, QObject& page) {
         ReadFirstHistoryPage(c, static_cast<TFormHistory&>(page));
     };
-    operations.Add(
-        pageClass, [](const Firmware& f) { return (f.V > 2 && f.B > 99) || f.V >= 5; }, read, {});
+    operations.Add(pageClass, [](const Firmware& f) { return (f.V > 2 && f.B > 99) || f.V >= 5; },
+                   read, {});
     operations.Add(pageClass, [](const Firmware& f) { return f.IsCompact(); }, read, {});
 }
 
@@ -291,7 +298,9 @@ QStringList DumpFields(int index, const QString& reply, const ChannelLayout& way
     }
     const QString q = QString(cid.Qualifier());
     f << cid.Text() << ExtendedClockText(reply) << cid.Account() << cid.EventCode()
-      << (q == QLatin1String("1") ? kAlarm : q == QLatin1String("3") ? kRestore : QString())
+      << (q == QLatin1String("1")   ? kAlarm
+          : q == QLatin1String("3") ? kRestore
+                                    : QString())
       << cid.Partition() << cid.Zone() << (cid.CheckDigitValid() ? kYes : kNo);
     const QString kind = DeliveryKind(reply);
     if (kind == QLatin1String("01")) {

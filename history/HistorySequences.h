@@ -23,8 +23,7 @@ void ReadNewerHistoryPage(TDeviceController& c, TFormHistory& page);
 enum class StoreAt { Top, End };
 // Extended records from first up to, not including, stop, in ring order;
 // the first of them in row 32, each next one a row higher.
-void ReadHistoryRange(TDeviceController& c, TFormHistory& page, int first, int stop,
-                      StoreAt where);
+void ReadHistoryRange(TDeviceController& c, TFormHistory& page, int first, int stop, StoreAt where);
 // Places the record lines of a compact block reply, the first in row base + 1
 // and each next one a row higher.
 void DecodeHistoryBlock(TFormHistory& page, const QString& reply, int base, int transmitted,

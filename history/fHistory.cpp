@@ -30,7 +30,9 @@ constexpr int kMinWidth = 5;
 // Pages of the extended ring: reading this many older pages covers it all.
 constexpr int kRingPages = (history::kExtendedSlots + history::kPageRows - 1) / history::kPageRows;
 
-QColor FromPlatform(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+QColor FromPlatform(int bgr) {
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
 
 // Draws each row in its event's colours, and the way digits of the delivery
 // columns green when delivered, red when not.
@@ -52,7 +54,8 @@ public:
         if (colours)
             painter->fillRect(option.rect, colours->first);
         const QFontMetrics metrics(option.font);
-        const QPoint origin = option.rect.topLeft() + QPoint(kTextInset, kTextInset + metrics.ascent());
+        const QPoint origin =
+            option.rect.topLeft() + QPoint(kTextInset, kTextInset + metrics.ascent());
         if (ways) {
             QString text = *ways;
             if (text.isEmpty())
@@ -184,7 +187,9 @@ void TFormHistory::Build() {
     connect(ReadAll, &QPushButton::clicked, this, [this] { ReadAllBackwards(); });
 }
 
-void TFormHistory::ClearPage() { ClearGrids(); }
+void TFormHistory::ClearPage() {
+    ClearGrids();
+}
 
 void TFormHistory::ClearGrids() {
     for (QTableWidget* g : {StringGrid1, StringGrid3}) {
@@ -209,7 +214,8 @@ void TFormHistory::SetRow(QTableWidget* grid, int row, const QStringList& cells)
         values[5] = m_messages->MessageTextOf(history::EventKey(values[3], values[4]));
     }
     for (int col = 0; col < grid->columnCount(); ++col)
-        grid->setItem(row, col, new QTableWidgetItem(col < values.size() ? values[col] : QString()));
+        grid->setItem(row, col,
+                      new QTableWidgetItem(col < values.size() ? values[col] : QString()));
 }
 
 QStringList TFormHistory::Row(const QTableWidget* grid, int row) const {
@@ -229,7 +235,7 @@ QList<QStringList> TFormHistory::Cells(const QTableWidget* grid) const {
 }
 
 std::optional<std::pair<QColor, QColor>> TFormHistory::RowColours(const QTableWidget* grid,
-                                                                   int row) const {
+                                                                  int row) const {
     if (row <= 0 || !m_messages)
         return std::nullopt;
     const QTableWidgetItem* code = grid->item(row, 3);
@@ -380,7 +386,9 @@ bool TFormHistory::Export(const QList<QStringList>& cells) {
     return true;
 }
 
-bool TFormHistory::ExportShownPage() { return Export(ShownPageCells()); }
+bool TFormHistory::ExportShownPage() {
+    return Export(ShownPageCells());
+}
 
 bool TFormHistory::ExportSession() {
     const QList<QStringList> cells = SessionCells();

@@ -54,9 +54,9 @@ public:
     QPushButton* btnStart;
     QPushButton* btnFinish;
     QPushButton* ReadAll;
-    QTableWidget* StringGrid1;  // extended layout, 16 columns
-    QTableWidget* StringGrid3;  // compact layout, 11 columns
-    QTableWidget* StringGrid2;  // staging grid of the session export
+    QTableWidget* StringGrid1; // extended layout, 16 columns
+    QTableWidget* StringGrid3; // compact layout, 11 columns
+    QTableWidget* StringGrid2; // staging grid of the session export
 
     void SetDialogs(THistoryDialogs* dialogs) { m_dialogs = dialogs; }
     void SetMsgFile(const TMsgFile* messages) { m_messages = messages; }

@@ -39,7 +39,7 @@ TEST(BatchHistory, PagesNewestFirstAsSpreadsheetAndCsv) {
     for (const BiffRecord& r : *records)
         if (r.type == 0x0204)
             cells[{Label(r).row, Label(r).col}] = cp1251::decode(Label(r).text);
-    EXPECT_EQ(cells.size(), 16 * 65);  // the titles and two pages of 32
+    EXPECT_EQ(cells.size(), 16 * 65); // the titles and two pages of 32
     EXPECT_EQ(cells[qMakePair(0, 1)], "Время");
     for (int row = 1; row <= 64; ++row)
         EXPECT_EQ(cells[qMakePair(row, 0)], QString::number(120 - row)) << row;
@@ -56,7 +56,8 @@ TEST(BatchHistory, BadArgumentsAndTheEraseConsent) {
     QTemporaryDir dir;
     EXPECT_EQ(RunBatch({"--demo", "erase-history"}), batch::kUsage);
     EXPECT_EQ(RunBatch({"--demo", "history", dir.filePath("h.txt")}), batch::kUsage);
-    EXPECT_EQ(RunBatch({"--demo", "history", "--pages", "0", dir.filePath("h.xls")}), batch::kUsage);
+    EXPECT_EQ(RunBatch({"--demo", "history", "--pages", "0", dir.filePath("h.xls")}),
+              batch::kUsage);
     // A file that cannot be written fails the command and leaves nothing.
     QString err;
     EXPECT_EQ(RunBatch({"--demo", "history", dir.filePath("no/such/h.xls")}, &err),

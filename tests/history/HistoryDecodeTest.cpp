@@ -1,8 +1,8 @@
+#include "history/HistoryDecode.h"
 #include "common/BiffWriter.h"
 #include "common/ContactID.h"
 #include "common/ContactIdCheck.h"
 #include "common/Cp1251.h"
-#include "history/HistoryDecode.h"
 #include "history/HistoryExport.h"
 #include "sim/ContactIdGen.h"
 #include "sim/HistoryRecord.h"
@@ -30,12 +30,10 @@ TEST(ContactIdCheck, DigitsAsTheDialerCountsThem) {
         const char* fifteen;
         char digit;
     } const cases[] = {
-        {"000000000000000", 'F'},  // all zeros count 10: 150, remainder 0
-        {"111111111111111", 'F'},
-        {"100000000000000", '9'},  // 141 -> 6 -> 9
-        {"F00000000000000", 'A'},
-        {"f00000000000000", 'A'},  // case does not matter
-        {"X00000000000000", 'A'},  // a non-hex character counts 0: 140 -> 5 -> A
+        {"000000000000000", 'F'},                           // all zeros count 10: 150, remainder 0
+        {"111111111111111", 'F'}, {"100000000000000", '9'}, // 141 -> 6 -> 9
+        {"F00000000000000", 'A'}, {"f00000000000000", 'A'}, // case does not matter
+        {"X00000000000000", 'A'}, // a non-hex character counts 0: 140 -> 5 -> A
     };
     for (const Case& c : cases)
         EXPECT_EQ(contactid::CheckDigit(c.fifteen), QChar(c.digit)) << c.fifteen;
@@ -65,8 +63,9 @@ TEST(ContactID, FieldsAndTests) {
     struct Chars {
         const char* text;
         bool valid;
-    } const chars[] = {{"", true},          {"0123456789ABCDEF", true}, {"+,/:>", true},
-                       {"00501811300100a1", false}, {"0050 81", false}, {"005018113001001G", false}};
+    } const chars[] = {{"", true},         {"0123456789ABCDEF", true},
+                       {"+,/:>", true},    {"00501811300100a1", false},
+                       {"0050 81", false}, {"005018113001001G", false}};
     for (const Chars& c2 : chars)
         EXPECT_EQ(TContactID(c2.text).CharactersValid(), c2.valid) << c2.text;
 
@@ -76,23 +75,27 @@ TEST(ContactID, FieldsAndTests) {
     EXPECT_TRUE(TContactID(kExpectsA + "0").CompactCheckDigitValid());
     EXPECT_TRUE(TContactID(kExpectsA + "A").CompactCheckDigitValid());
     // "0" passes only where "A" is expected.
-    EXPECT_FALSE(TContactID("100000000000000" "0").CompactCheckDigitValid());
-    EXPECT_TRUE(TContactID("100000000000000" "9").CompactCheckDigitValid());
+    EXPECT_FALSE(TContactID("100000000000000"
+                            "0")
+                     .CompactCheckDigitValid());
+    EXPECT_TRUE(TContactID("100000000000000"
+                           "9")
+                    .CompactCheckDigitValid());
 }
 
 TEST(CompactDate, ExplicitFormatsAndCenturyWindow) {
     struct Case {
-        const char* digits;  // record digits 1-14
-        const char* text;    // empty: invalid
+        const char* digits; // record digits 1-14
+        const char* text;   // empty: invalid
     } const cases[] = {
         {"01150601070509", "01.06.2015 7:05:09"},
         {"01150601000000", "01.06.2015 00:00:00"},
         {"01150601235959", "01.06.2015 23:59:59"},
-        {"01991231120000", "31.12.1999 12:00:00"},  // 99 lies within 50 years before 2026
-        {"01750101120000", "01.01.2075 12:00:00"},  // 1975 would be 51 years before
-        {"01151301070509", ""},                     // month 13
-        {"01150601250000", ""},                     // hour 25
-        {"01150230070509", ""},                     // 30 February
+        {"01991231120000", "31.12.1999 12:00:00"}, // 99 lies within 50 years before 2026
+        {"01750101120000", "01.01.2075 12:00:00"}, // 1975 would be 51 years before
+        {"01151301070509", ""},                    // month 13
+        {"01150601250000", ""},                    // hour 25
+        {"01150230070509", ""},                    // 30 February
         {"01AB0601070509", ""},
         {"0115060", ""},
     };
@@ -154,9 +157,14 @@ TEST(ExtendedRecord, DecodesTheSimulatorsRecord) {
     e.delivery = HistoryEvent::kGprs;
     const QString r = HistoryRecord::Extended(0x5FDE, e);
     const QStringList cells = DecodeExtendedRecord(0x5FDE, r, {});
-    const QStringList expected = {"24542", "01/06/15,09:05:07", "0050", "130", kRestore, "",
-                                  "01", "002", e.contactId, kYes, kYes, kYes, "GPRS", "GPRS",
-                                  "00001234", kYes};
+    const QStringList expected = {"24542",     "01/06/15,09:05:07",
+                                  "0050",      "130",
+                                  kRestore,    "",
+                                  "01",        "002",
+                                  e.contactId, kYes,
+                                  kYes,        kYes,
+                                  "GPRS",      "GPRS",
+                                  "00001234",  kYes};
     EXPECT_EQ(cells, expected);
     // Any changed byte breaks the record check; a byte field not hex blanks it.
     QString broken = r;
@@ -169,8 +177,9 @@ TEST(ExtendedRecord, DecodesTheSimulatorsRecord) {
 }
 
 TEST(ExtendedRecord, BadTextsGiveTheErrorCells) {
-    const QString good = HistoryRecord::Extended(1, HistoryEvent{QDateTime(QDate(2015, 6, 1), QTime(1, 2, 3)),
-                                                                 ContactIdGen::Message("0050", '1', "130", "01", "001")});
+    const QString good = HistoryRecord::Extended(
+        1, HistoryEvent{QDateTime(QDate(2015, 6, 1), QTime(1, 2, 3)),
+                        ContactIdGen::Message("0050", '1', "130", "01", "001")});
     QString blankClock = good;
     blankClock.replace(",01:02:03", ",01 02:03");
     EXPECT_EQ(DecodeExtendedRecord(1, blankClock, {})[1], "неправильный формат");
@@ -180,8 +189,8 @@ TEST(ExtendedRecord, BadTextsGiveTheErrorCells) {
     EXPECT_EQ(garbage, QStringList({"2", "", "Ошибка", "Ошибка", "", "", "Ошибка", "Ошибка", "", "",
                                     "", "", "", "", "", ""}));
     // A failed read (empty reply) and an empty slot show the number only.
-    EXPECT_EQ(DecodeExtendedRecord(3, "", {}), QStringList({"3", "", "", "", "", "", "", "", "",
-                                                           "", "", "", "", "", "", ""}));
+    EXPECT_EQ(DecodeExtendedRecord(3, "", {}),
+              QStringList({"3", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}));
     EXPECT_EQ(DecodeExtendedRecord(4, QString(95, 'F'), {})[8], "");
     // Short: what is there is shown, nothing read past the end.
     const QStringList shortCells = DecodeExtendedRecord(5, good.left(40), {});
@@ -207,10 +216,10 @@ TEST(Delivery, BitmaskFEWithTwoWaysJoinedByOr) {
         const char* fact;
         bool all;
     } const cases[] = {
-        {"FE", false, "1i2", "1i2", false},  // two directions, only the first delivered
+        {"FE", false, "1i2", "1i2", false}, // two directions, only the first delivered
         {"FC", false, "1i2i", "1i2i", true},
         {"FF", true, "12", "12", false},
-        {"ZZ", true, "12", "12", false},  // not hex: nothing delivered
+        {"ZZ", true, "12", "12", false}, // not hex: nothing delivered
     };
     for (const Case& c : cases) {
         ChannelLayout w = ways;
@@ -239,9 +248,8 @@ TEST(ExtendedRing, PageArithmetic) {
 
 TEST(Worksheet, RecordsAsAnIndependentReaderSeesThem) {
     const QList<QStringList> cells = {{"Время", "i"}, {"", "Iи1i"}};
-    const QByteArray bytes = biff::Worksheet(
-        {{XlsCellText(cells[0][0]), XlsCellText(cells[0][1])},
-         {XlsCellText(cells[1][0]), XlsCellText("Iи\r\n1i")}});
+    const QByteArray bytes = biff::Worksheet({{XlsCellText(cells[0][0]), XlsCellText(cells[0][1])},
+                                              {XlsCellText(cells[1][0]), XlsCellText("Iи\r\n1i")}});
     const auto records = WalkBiff(bytes);
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), 7);
@@ -262,7 +270,7 @@ TEST(Worksheet, RecordsAsAnIndependentReaderSeesThem) {
         EXPECT_EQ(rec.body.size(), 8 + l.text.size());
     }
     EXPECT_EQ(Label((*records)[2]).text, cp1251::encode("Время"));
-    EXPECT_EQ((*records)[3].body.size(), 8);  // an empty cell
+    EXPECT_EQ((*records)[3].body.size(), 8); // an empty cell
     EXPECT_EQ(Label((*records)[4]).text, ";");
     EXPECT_EQ(cp1251::decode(Label((*records)[5]).text), "Iи1;");
 }

@@ -1,5 +1,5 @@
-#include "common/IniFile.h"
 #include "common/Cp1251.h"
+#include "common/IniFile.h"
 #include "history/HistoryDecode.h"
 #include "history/HistoryExport.h"
 #include "history/HistorySequences.h"
@@ -93,7 +93,7 @@ struct HistoryRig {
     }
     void Older() {
         sim.ClearLog();
-        page.btnBackward->click();  // the page clears its grids first
+        page.btnBackward->click(); // the page clears its grids first
         c->RunOperation([&] { history::ReadOlderHistoryPage(*c, page); });
     }
     void Newer() {
@@ -204,7 +204,7 @@ TEST(CompactHistory, WrappedNewest5AndTheOlderPage) {
 
     r.Older();
     EXPECT_TRUE(r.Frames().contains("+rFFC4FFE4"));
-    EXPECT_EQ(r.Index(1), "65508");  // the older page repeats the page start on top
+    EXPECT_EQ(r.Index(1), "65508"); // the older page repeats the page start on top
     EXPECT_EQ(r.Index(33), "65476");
     EXPECT_EQ(r.page.Compact.pageStart, 0xFFC4);
     EXPECT_TRUE(r.c->Errors().isEmpty());
@@ -245,7 +245,7 @@ TEST(ExtendedHistory, Pointer10ReadsRoundTheEndOfTheRing) {
     EXPECT_TRUE(r.page.btnBackward->isEnabled());
     EXPECT_TRUE(r.page.Button2->isEnabled());
     EXPECT_EQ(r.Row(5)[0], "5");
-    EXPECT_EQ(r.Row(5)[8], "");  // empty slot
+    EXPECT_EQ(r.Row(5)[8], ""); // empty slot
     EXPECT_EQ(r.Row(4)[9], history::kNo);
     EXPECT_EQ(r.Row(4)[15], history::kYes);
     EXPECT_EQ(r.Row(3)[9], history::kYes);
@@ -361,7 +361,7 @@ TEST(HistoryPage, ExportsCarryTheStoredDeliveryTexts) {
     EXPECT_EQ(shown[1][13], "1i2i");
     EXPECT_EQ(shown[1][12], "1i2");
     EXPECT_EQ(shown[1][11], history::kYes);
-    EXPECT_EQ(page.Row(page.StringGrid1, 1)[13], "");  // drawn, not stored in the grid
+    EXPECT_EQ(page.Row(page.StringGrid1, 1)[13], ""); // drawn, not stored in the grid
 
     const QList<QStringList> session = page.SessionCells();
     ASSERT_EQ(session.size(), 2);
@@ -380,7 +380,8 @@ TEST(HistoryPage, ExportsCarryTheStoredDeliveryTexts) {
     ASSERT_TRUE(records);
     QStringList phones;
     for (const BiffRecord& rec : *records)
-        if (rec.type == 0x0204 && Label(rec).row == 1 && Label(rec).col >= 12 && Label(rec).col <= 13)
+        if (rec.type == 0x0204 && Label(rec).row == 1 && Label(rec).col >= 12 &&
+            Label(rec).col <= 13)
             phones << cp1251::decode(Label(rec).text);
     EXPECT_EQ(phones, QStringList({"1;2", "1;2;"}));
 }
@@ -390,7 +391,7 @@ TEST(HistoryPage, CancelledOrUnwritableExportLeavesNoFile) {
     ScriptedHistoryDialogs dialogs;
     page.SetDialogs(&dialogs);
     QTemporaryDir dir;
-    EXPECT_FALSE(page.ExportShownPage());  // the save dialog was cancelled
+    EXPECT_FALSE(page.ExportShownPage()); // the save dialog was cancelled
     EXPECT_TRUE(dialogs.errors.isEmpty());
     // The chosen name is a folder: nothing can be written there.
     QDir(dir.path()).mkdir("taken.xls");
@@ -454,7 +455,7 @@ TEST(HistoryPage, SettingsKeysAndWidths) {
     page.StringGrid3->setColumnWidth(2, 42);
     IniFile out;
     page.SaveToIni(out);
-    EXPECT_EQ(out.ReadInteger("FormHistory", "width2", 0), 42);  // the compact grid's, last
+    EXPECT_EQ(out.ReadInteger("FormHistory", "width2", 0), 42); // the compact grid's, last
     EXPECT_EQ(out.ReadInteger("FormHistory", "width12", 0), 77);
     EXPECT_TRUE(out.ReadBool("FormHistory", "HistoryInFile", false));
     EXPECT_FALSE(out.ValueExists("FormHistory", "readall"));
@@ -480,12 +481,12 @@ TEST(ExtendedHistory, TextDumpWritesTwoLinesARecordNewestFirst) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = cp1251::decode(f.readAll()).split("\r\n");
-    ASSERT_EQ(lines.size(), 7);  // two lines a record and the last line end
+    ASSERT_EQ(lines.size(), 7); // two lines a record and the last line end
     QString newest;
     r.sim.WithDevice([&](DeviceModel& d) { newest = d.History().At(2)->contactId; });
     EXPECT_TRUE(lines[0].startsWith("2  " + newest + " " + newest + " ")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith(" Да")) << lines[0].toStdString();  // the record check
-    EXPECT_EQ(lines[1], "");  // nothing after the record's 95 characters
+    EXPECT_TRUE(lines[0].endsWith(" Да")) << lines[0].toStdString(); // the record check
+    EXPECT_EQ(lines[1], ""); // nothing after the record's 95 characters
     EXPECT_EQ(lines[2], "1  " + QString(16, 'F') + " - - - - - - - - - - - -");
     EXPECT_EQ(lines[3], QString(95, 'F'));
 }

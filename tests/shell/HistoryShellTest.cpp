@@ -104,8 +104,8 @@ TEST(HistoryShell, LayoutAndButtonsFollowTheLink) {
     EXPECT_TRUE(r.page->btnBackward->isEnabled());
     r.c->Disconnect();
     EXPECT_TRUE(r.page->Store().IsEmpty());
-    for (QPushButton* b : {r.page->btnBackward, r.page->Button2, r.page->btnClear, r.page->Button1,
-                           r.page->Button3})
+    for (QPushButton* b :
+         {r.page->btnBackward, r.page->Button2, r.page->btnClear, r.page->Button1, r.page->Button3})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
 
     ShellRig compact("REV 11.002.041");
@@ -129,11 +129,12 @@ TEST(HistoryShell, ReadAllStopsOnEscAndWithoutALink) {
     r.ReadHistory();
     ASSERT_EQ(r.page->PageStart, 88);
     // Esc waits in the queue; the first page read lets it through.
-    QCoreApplication::postEvent(r.page, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(r.page,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     r.page->ReadAllBackwards();
     EXPECT_TRUE(r.page->StopFlag);
     EXPECT_EQ(r.page->PageStart, 56);
     r.c->Disconnect();
-    r.page->ReadAllBackwards();  // returns at once: the button is off with the link
+    r.page->ReadAllBackwards(); // returns at once: the button is off with the link
     EXPECT_FALSE(r.page->StopFlag);
 }

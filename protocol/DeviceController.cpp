@@ -181,6 +181,16 @@ void TDeviceController::RunPage(QObject& page, PageDirection direction) {
         operation(*this, page);
 }
 
+void TDeviceController::RunOperation(const std::function<void()>& operation) {
+    PollTimerOff timer(m_host);
+    m_progress = m_host.CreateProgress();
+    struct FreeProgress {
+        std::unique_ptr<TProgress>& progress;
+        ~FreeProgress() { progress.reset(); }
+    } freeProgress{m_progress};
+    operation();
+}
+
 bool TDeviceController::ReadChannelsForHistory(ChannelLayout& layout) {
     const TPageOperations::ChannelsReader& reader = m_pages.ChannelsForHistory();
     if (!reader)

@@ -37,6 +37,9 @@ public:
 
     void ReadPage(QObject& page);
     void WritePage(QObject& page);
+    // A device operation outside the page dispatch (history paging): poll
+    // timer off and a progress window of its own while it runs.
+    void RunOperation(const std::function<void()>& operation);
     // The communication ways as the device holds them, read into the ways
     // page for the history; false when no reader is registered.
     bool ReadChannelsForHistory(ChannelLayout& layout);

@@ -6,11 +6,16 @@
 #include "forms/Dialogs.h"
 #include "forms/TVLog.h"
 #include "forms/fTerminal.h"
+#include "history/HistoryDecode.h"
+#include "history/HistoryExport.h"
+#include "history/fHistory.h"
 #include "shell/VQ9FormsController.h"
 #include "shell/fConnect.h"
 #include "shell/fMain.h"
 
 #include <QFileInfo>
+#include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTreeWidget>
@@ -50,11 +55,12 @@ private:
 
 const QStringList kCommands = {QStringLiteral("identify"),  QStringLiteral("read-all"),
                                QStringLiteral("write-all"), QStringLiteral("send"),
-                               QStringLiteral("sync-time"), QStringLiteral("reboot")};
+                               QStringLiteral("sync-time"), QStringLiteral("reboot"),
+                               QStringLiteral("history"),   QStringLiteral("erase-history")};
 
 bool TakesArgument(const QString& command) {
     return command == QLatin1String("read-all") || command == QLatin1String("write-all") ||
-           command == QLatin1String("send");
+           command == QLatin1String("send") || command == QLatin1String("history");
 }
 
 // The log's error lines, which say why identification failed.
@@ -64,6 +70,32 @@ void PrintLogErrors(const QTreeWidget& log, QTextStream& err) {
         if (item->background(0).color() == TTVLog::ErrorBackground())
             err << item->text(0) << Qt::endl;
     }
+}
+
+// The newest history page and older ones, every row once, newest first.
+bool ReadHistoryPages(TVQ9FormsController& c, int pages, QList<QStringList>& rows) {
+    auto* page = static_cast<TFormHistory*>(c.Page(TVQ9FormsController::History));
+    c.SelectPage(TVQ9FormsController::History);
+    c.ReadCurrentPage();
+    rows = {page->CompactShown() ? history::CompactTitles() : history::ExtendedTitles()};
+    QSet<QString> seen;
+    for (int n = 0; n < pages && c.DeviceController(); ++n) {
+        if (n > 0) {
+            if (!page->btnBackward->isEnabled())
+                break;
+            page->ClearGrids();
+            c.HistoryPage(true);
+        }
+        const QList<QStringList> cells = page->ShownPageCells();
+        for (int row = 1; row < cells.size(); ++row) {
+            const QString& index = cells[row][0];
+            if (!index.isEmpty() && !seen.contains(index)) {
+                seen.insert(index);
+                rows << cells[row];
+            }
+        }
+    }
+    return c.DeviceController() != nullptr;
 }
 
 } // namespace
@@ -90,6 +122,11 @@ QString Help() {
         "  send TEXT          send TEXT as the terminal does and print the reply\n"
         "  sync-time          set the device clock from this computer\n"
         "  reboot             restart the device\n"
+        "  history [--pages N] FILE\n"
+        "                     read the newest history page and N-1 older ones (default 1)\n"
+        "                     into FILE, newest first: .xls spreadsheet or .csv (UTF-8)\n"
+        "  erase-history --yes\n"
+        "                     erase the device's event history\n"
         "\n"
         "Exit status: 0 success, 1 parameters failed (listed on standard error),\n"
         "2 connecting or identifying failed, 3 bad arguments or files.\n")
@@ -122,6 +159,15 @@ std::optional<Options> Parse(const QStringList& arguments, QString* error) {
         } else if (a == QLatin1String("--master-key")) {
             if (!value(o.masterKey))
                 return fail(QStringLiteral("--master-key needs a key"));
+        } else if (a == QLatin1String("--pages")) {
+            QString n;
+            bool ok = false;
+            if (value(n))
+                o.pages = n.toInt(&ok);
+            if (!ok || o.pages < 1)
+                return fail(QStringLiteral("--pages needs a number of pages, 1 or more"));
+        } else if (a == QLatin1String("--yes")) {
+            o.yes = true;
         } else if (a == QLatin1String("--battery")) {
             o.battery = true;
         } else if (a == QLatin1String("--log")) {
@@ -133,8 +179,11 @@ std::optional<Options> Parse(const QStringList& arguments, QString* error) {
             if (!kCommands.contains(a))
                 return fail(QStringLiteral("unknown command ") + a);
             o.command = a;
-            if (TakesArgument(a) && !value(o.argument))
+            // The history's file may follow its own options.
+            if (TakesArgument(a) && a != QLatin1String("history") && !value(o.argument))
                 return fail(a + QStringLiteral(" needs an argument"));
+        } else if (o.command == QLatin1String("history") && o.argument.isEmpty()) {
+            o.argument = a;
         } else {
             return fail(QStringLiteral("unexpected argument ") + a);
         }
@@ -143,6 +192,14 @@ std::optional<Options> Parse(const QStringList& arguments, QString* error) {
         return fail(QStringLiteral("no command given"));
     if (o.demo == !o.port.isEmpty())
         return fail(QStringLiteral("give either --port NAME or --demo"));
+    if (o.command == QLatin1String("erase-history") && !o.yes)
+        return fail(QStringLiteral("erase-history erases the device history for good: add --yes"));
+    if (o.command == QLatin1String("history") && o.argument.isEmpty())
+        return fail(QStringLiteral("history needs a file"));
+    if (o.command == QLatin1String("history") &&
+        !o.argument.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive) &&
+        !o.argument.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return fail(QStringLiteral("history writes a .xls or a .csv file"));
     return o;
 }
 
@@ -218,6 +275,19 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Envi
         QString reply;
         ok = TTerminalForm::SendCommand(&c.DeviceController()->Device(), o.argument, &reply);
         out << reply << Qt::endl;
+    } else if (o.command == QLatin1String("history")) {
+        QList<QStringList> rows;
+        ok = ReadHistoryPages(c, o.pages, rows);
+        if (ok) {
+            QString error;
+            const bool csv = o.argument.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+            ok = csv ? history::WriteGridAsCsv(rows, o.argument, &error)
+                     : history::WriteGridAsXls(rows, o.argument, &error);
+            if (!ok)
+                err << "cannot write " << o.argument << ": " << error << Qt::endl;
+        }
+    } else if (o.command == QLatin1String("erase-history")) {
+        c.EraseHistoryWithWaiting();
     } else if (o.command == QLatin1String("sync-time")) {
         c.SyncTime();
     } else if (o.command == QLatin1String("reboot")) {

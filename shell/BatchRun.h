@@ -28,7 +28,9 @@ struct Options {
     bool battery = false;
     QString logFile;
     QString command;
-    QString argument;  // the file of read-all/write-all, the text of send
+    QString argument;  // the file of read-all/write-all/history, the text of send
+    int pages = 1;     // history: the newest page and pages - 1 older ones
+    bool yes = false;  // erase-history: the user's consent, given beforehand
 };
 
 // Parses the arguments after "--batch"; nullopt with the reason in *error.

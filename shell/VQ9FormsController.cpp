@@ -6,6 +6,8 @@
 #include "common/ProgramDefaults.h"
 #include "forms/Dialogs.h"
 #include "history/fATests.h"
+#include "forms/fWaiting.h"
+#include "history/HistorySequences.h"
 #include "history/fHistory.h"
 #include "link/ComPortWorker.h"
 #include "link/Exceptions.h"
@@ -19,8 +21,10 @@
 #include "shell/fMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 
@@ -72,7 +76,7 @@ void TVQ9FormsController::CreatePages() {
     RegisterLoopsPage(PageOperations());
     new TFormEnNumber(host);
     RegisterEnNumberPage(PageOperations());
-    new TFormHistory(host);
+    CreateHistoryPage(host);
 }
 
 TformIncl* TVQ9FormsController::Page(PageIndex index) const {
@@ -84,6 +88,7 @@ void TVQ9FormsController::SetConnected(bool connected) {
     m_main.mnuReboot->setEnabled(connected);
     auto* common = static_cast<TFormCommon*>(Page(Common));
     common->SetActionsEnabled(connected);
+    SetUpHistory(connected);
     if (!DeviceController())
         return;
     const Firmware& fw = DeviceController()->GetFirmware();
@@ -377,4 +382,115 @@ void TVQ9FormsController::TestOutputsOn() {
 
 void TVQ9FormsController::TestOutputsOff() {
     RunDeviceCommand([](TDeviceController& c) { c.TestOutputsOff(); });
+}
+
+// ---- history page
+
+void TVQ9FormsController::CreateHistoryPage(QWidget* host) {
+    auto* page = new TFormHistory(m_msgFile.get(), host);
+    history::RegisterHistoryPage(PageOperations());
+    QObject::connect(page, &TFormHistory::OlderRequested, page, [this] { HistoryPage(true); });
+    QObject::connect(page, &TFormHistory::NewerRequested, page, [this] { HistoryPage(false); });
+    QObject::connect(page, &TFormHistory::EraseRequested, page,
+                     [this] { EraseHistoryWithWaiting(); });
+    QObject::connect(page, &TFormHistory::DumpStartRequested, page, [this] { DumpHistory(); });
+    QObject::connect(page, &TFormHistory::DumpStopRequested, page, [this] { StopHistory(); });
+}
+
+void TVQ9FormsController::SetUpHistory(bool connected) {
+    auto* page = static_cast<TFormHistory*>(Page(History));
+    page->SetLinkState(connected);
+    if (!connected || !DeviceController())
+        return;
+    const Firmware& fw = DeviceController()->GetFirmware();
+    if (fw.IsCompact())
+        page->SetCompactLayout(true);
+    else if (fw.IsExtended())
+        page->SetCompactLayout(false);
+}
+
+void TVQ9FormsController::HistoryPage(bool older) {
+    if (!DeviceController() || Busy())
+        return;
+    auto* page = static_cast<TFormHistory*>(Page(History));
+    page->Button2->setEnabled(false);
+    page->btnBackward->setEnabled(false);
+    bool lost = false;
+    BeginOperation();
+    try {
+        TDeviceController& c = *DeviceController();
+        c.RunOperation([&] {
+            older ? history::ReadOlderHistoryPage(c, *page) : history::ReadNewerHistoryPage(c, *page);
+        });
+    } catch (const TCommException&) {
+        lost = true;
+    } catch (...) {
+        // "Отмена" ends the paging; the rows read so far stay.
+    }
+    EndOperation();
+    if (lost) {
+        Disconnect();
+        return;
+    }
+    page->Button2->setEnabled(true);
+    // The compact layout knows whether an older page exists.
+    page->btnBackward->setEnabled(!page->CompactShown() || page->Compact.more);
+}
+
+void TVQ9FormsController::EraseHistoryWithWaiting() {
+    constexpr int kSlowFlashKind = 2;  // M45PE16 goes on erasing after its answer
+    constexpr int kSlowFlashWaitMs = 60000;
+    if (!DeviceController() || Busy())
+        return;
+    auto* page = static_cast<TFormHistory*>(Page(History));
+    bool lost = false;
+    BeginOperation();
+    {
+        TFormWaiting waiting(&m_main);
+        waiting.show();
+        Host().SetBusyCursor(true);
+        QApplication::processEvents();
+        try {
+            TDeviceController& c = *DeviceController();
+            c.DeleteHistory();
+            page->Store().Clear();
+            page->ClearGrids();
+            if (c.FlashKind() == kSlowFlashKind)
+                m_environment.clock->SleepProcessingEvents(kSlowFlashWaitMs);
+        } catch (const TCommException&) {
+            lost = true;
+        } catch (...) {
+        }
+        Host().SetBusyCursor(false);
+    }
+    EndOperation();
+    QApplication::processEvents();
+    if (lost)
+        Disconnect();
+}
+
+void TVQ9FormsController::DumpHistory() {
+    if (!DeviceController() || Busy())
+        return;
+    auto* page = static_cast<TFormHistory*>(Page(History));
+    bool lost = false;
+    BeginOperation();
+    try {
+        QString error;
+        if (!history::DumpHistoryToText(*DeviceController(), *page, QStringLiteral("История.txt"),
+                                        &error) &&
+            !error.isEmpty())
+            Dialogs().Error(&m_main, QStringLiteral("История.txt: ") + error);
+    } catch (const TCommException&) {
+        lost = true;
+    } catch (...) {
+    }
+    EndOperation();
+    if (lost)
+        Disconnect();
+}
+
+void TVQ9FormsController::StopHistory() {
+    if (DeviceController())
+        DeviceController()->KeepReading = false;
 }

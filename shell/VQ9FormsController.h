@@ -65,6 +65,15 @@ public:
     void TestOutputsOn();
     void TestOutputsOff();
 
+    // The history page's device commands, one at a time like every other.
+    // Paging: older or newer page; a lost link disconnects.
+    void HistoryPage(bool older);
+    // After the page's questions: erase with the waiting window, and give a
+    // device with the slower flash its minute to finish.
+    void EraseHistoryWithWaiting();
+    void DumpHistory();
+    void StopHistory();
+
     TformIncl* Page(PageIndex index) const;
     TComPortWorker* Link() const { return m_link.get(); }
     bool ModemConnection() const { return m_modemConnection; }
@@ -83,6 +92,8 @@ private:
     void CreateGprsAndWaysPages(QWidget* host);
     // Set-up of the two pages while a device controller exists.
     void SetUpGprsAndWays(const Firmware& firmware, bool connected);
+    void CreateHistoryPage(QWidget* host);
+    void SetUpHistory(bool connected);
 
     TFormMain& m_main;
     QString m_programFolder;

@@ -57,6 +57,8 @@ std::optional<HistoryEvent> HistoryRing::EventAt(qint64 seq) const {
 }
 
 std::optional<HistoryEvent> HistoryRing::At(int slot) const {
+    if (const auto it = m_overwritten.find(slot); it != m_overwritten.end())
+        return it->second;
     const qint64 written = m_total - m_base;
     if (slot < 0 || slot >= m_slots || slot >= written)
         return std::nullopt;
@@ -75,6 +77,7 @@ std::optional<int> HistoryRing::LastDelivered() const {
 }
 
 void HistoryRing::Append(HistoryEvent event) {
+    m_overwritten.erase(WritePointer());
     event.number = static_cast<quint32>(m_total + 1);
     m_appended.push_back(std::move(event));
     ++m_total;
@@ -87,6 +90,12 @@ void HistoryRing::Append(HistoryEvent event) {
 
 void HistoryRing::Erase() {
     m_base = m_total;
+    m_overwritten.clear();
+}
+
+void HistoryRing::Overwrite(int slot, std::optional<HistoryEvent> event) {
+    if (slot >= 0 && slot < m_slots)
+        m_overwritten[slot] = std::move(event);
 }
 
 void HistoryRing::Save(IniFile& ini) const {

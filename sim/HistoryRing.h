@@ -4,6 +4,7 @@
 #include "sim/HistoryEvent.h"
 
 #include <deque>
+#include <map>
 #include <optional>
 
 class IniFile;
@@ -29,6 +30,11 @@ public:
     void Append(HistoryEvent event);
     // Every slot empty and the pointer back at 0; global numbers go on.
     void Erase();
+    // Puts what a worn or disturbed device may hold into one slot: an event
+    // of any text (a bad check digit, an odd qualifier), or nothing (an
+    // empty slot inside the written part). Lasts until the slot is written or
+    // the ring erased; not kept in the state file.
+    void Overwrite(int slot, std::optional<HistoryEvent> event);
 
     void Save(IniFile& ini) const;
     // False, leaving the ring as it was, when the file holds no ring of this size.
@@ -43,4 +49,5 @@ private:
     qint64 m_base = 0; // sequence number written to slot 0 after the last erase
     std::deque<HistoryEvent> m_appended;
     qint64 m_appendedFirst; // sequence number of m_appended.front()
+    std::map<int, std::optional<HistoryEvent>> m_overwritten;
 };

@@ -1,0 +1,66 @@
+#include "common/Cp1251.h"
+#include "shell/BatchRun.h"
+
+#include "history/BiffWalker.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int RunBatch(const QStringList& args, QString* err = nullptr) {
+    QProcess p;
+    p.start(QStringLiteral(VELKOR_Q9_PROGRAM), QStringList{"--batch"} + args);
+    EXPECT_TRUE(p.waitForFinished(90000));
+    if (err)
+        *err = QString::fromLocal8Bit(p.readAllStandardError());
+    return p.exitCode();
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(BatchHistory, PagesNewestFirstAsSpreadsheetAndCsv) {
+    QTemporaryDir dir;
+    const QString xls = dir.filePath("h.xls");
+    QString err;
+    ASSERT_EQ(RunBatch({"--demo", "history", "--pages", "2", xls}, &err), batch::kOk)
+        << err.toStdString();
+    const auto records = WalkBiff(ReadAll(xls));
+    ASSERT_TRUE(records);
+    QMap<QPair<int, int>, QString> cells;
+    for (const BiffRecord& r : *records)
+        if (r.type == 0x0204)
+            cells[{Label(r).row, Label(r).col}] = cp1251::decode(Label(r).text);
+    EXPECT_EQ(cells.size(), 16 * 65); // the titles and two pages of 32
+    EXPECT_EQ(cells[qMakePair(0, 1)], "Время");
+    for (int row = 1; row <= 64; ++row)
+        EXPECT_EQ(cells[qMakePair(row, 0)], QString::number(120 - row)) << row;
+
+    const QString csv = dir.filePath("h.csv");
+    ASSERT_EQ(RunBatch({"--demo", "history", csv}, &err), batch::kOk) << err.toStdString();
+    const QStringList lines = QString::fromUtf8(ReadAll(csv)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 33);
+    EXPECT_TRUE(lines[0].startsWith("№,Время,Объект,Код"));
+    EXPECT_TRUE(lines[1].startsWith("119,"));
+}
+
+TEST(BatchHistory, BadArgumentsAndTheEraseConsent) {
+    QTemporaryDir dir;
+    EXPECT_EQ(RunBatch({"--demo", "erase-history"}), batch::kUsage);
+    EXPECT_EQ(RunBatch({"--demo", "history", dir.filePath("h.txt")}), batch::kUsage);
+    EXPECT_EQ(RunBatch({"--demo", "history", "--pages", "0", dir.filePath("h.xls")}),
+              batch::kUsage);
+    // A file that cannot be written fails the command and leaves nothing.
+    QString err;
+    EXPECT_EQ(RunBatch({"--demo", "history", dir.filePath("no/such/h.xls")}, &err),
+              batch::kParametersFailed);
+    EXPECT_TRUE(err.contains("no/such/h.xls"));
+}

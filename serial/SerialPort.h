@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QThread;
+
 // Exactly what the link needs of a serial port. Line settings are fixed by the
 // callers: 8 data bits, no parity, 1 stop bit, no flow control.
 class SerialPort {
@@ -30,6 +32,8 @@ public:
     virtual void SetRts(bool on) = 0;
     // Blocks up to ms for input; true when some is pending.
     virtual bool WaitForInput(int ms) = 0;
+    // Hands the port to another thread; called by the thread that has it now.
+    virtual void MoveToThread(QThread*) {}
 };
 
 // The system's serial port (Qt SerialPort). The object belongs to the thread

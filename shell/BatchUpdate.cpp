@@ -89,7 +89,9 @@ public:
         m_state = Done;
         m_printer.Status(QStringLiteral("Перепрошивка успешно завершена!"));
     }
-    void ShowFailure() override { m_printer.Status(QStringLiteral("В процессе перепрошивки возникли ошибки!")); }
+    void ShowFailure() override {
+        m_printer.Status(QStringLiteral("В процессе перепрошивки возникли ошибки!"));
+    }
 
 private:
     ProgressPrinter& m_printer;
@@ -132,7 +134,8 @@ int RunUpdate(TFormMain& window, TVQ9FormsController& c, const Options& o, QText
     }
 
     const QString version = window.StatusPanelText(TControllerHost::VersionPanel);
-    const int n = firmware::ChooseImage(device.ProcessorKind(), device.FlashKind(), device.HasAdc());
+    const int n =
+        firmware::ChooseImage(device.ProcessorKind(), device.FlashKind(), device.HasAdc());
     const QStringList image = n > 0 ? firmware::LoadCarriedImage(n) : QStringList();
     if (n == 0 || !firmware::UpdateOffered(version, image.value(0))) {
         err << "no firmware update offered for " << version << " on " << device.HardwareText()

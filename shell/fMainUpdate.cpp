@@ -92,7 +92,8 @@ LoaderResult TVQ9FormsController::UpdateFromRows(const std::vector<firmware::Hex
     if (!DeviceController() || Busy())
         return LoaderResult::Stopped;
     if (rows.empty()) {
-        Log()->AddError(QStringLiteral("ОШИБКА! Прошивка не обновлена! В файле нет строк прошивки."));
+        Log()->AddError(
+            QStringLiteral("ОШИБКА! Прошивка не обновлена! В файле нет строк прошивки."));
         return LoaderResult::Stopped;
     }
     m_main.SetPollTimer(false);

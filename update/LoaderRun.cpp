@@ -84,8 +84,8 @@ private:
             Status(QStringLiteral("Идет загрузка новой версии прошивки..."));
             bool written = false;
             for (int i = 0; i < kBlockTries && !written; ++i) {
-                written = LongOnce(block.Command(), reply) &&
-                          reply.trimmed().startsWith(block.number);
+                written =
+                    LongOnce(block.Command(), reply) && reply.trimmed().startsWith(block.number);
                 Elapsed();
             }
             if (!written)

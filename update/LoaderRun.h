@@ -22,7 +22,15 @@ public:
     virtual void DisableExit() {}
 };
 
-enum class LoaderResult { Done, NoLoader, EraseFailed, BlockFailed, FinishFailed, Stopped, LinkLost };
+enum class LoaderResult {
+    Done,
+    NoLoader,
+    EraseFailed,
+    BlockFailed,
+    FinishFailed,
+    Stopped,
+    LinkLost
+};
 
 struct LoaderSettings {
     bool log = false;

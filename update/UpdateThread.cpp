@@ -10,9 +10,8 @@
 
 TUpdateThread::TUpdateThread(QStringList image, TDeviceController& controller, QDateTime start,
                              TUpdateView& view, QObject& viewContext, Clock& clock)
-    : m_image(std::move(image)), m_controller(controller), m_start(std::move(start)),
-      m_view(view), m_viewContext(viewContext), m_clock(clock),
-      m_total(ProgressTotal(m_image.size())) {}
+    : m_image(std::move(image)), m_controller(controller), m_start(std::move(start)), m_view(view),
+      m_viewContext(viewContext), m_clock(clock), m_total(ProgressTotal(m_image.size())) {}
 
 TUpdateThread::~TUpdateThread() {
     requestInterruption();
@@ -72,7 +71,9 @@ void TUpdateThread::Ui(const std::function<void()>& change) {
     QMetaObject::invokeMethod(&m_viewContext, change, Qt::BlockingQueuedConnection);
 }
 
-qint64 TUpdateThread::ElapsedSeconds() const { return m_start.secsTo(m_clock.Now()); }
+qint64 TUpdateThread::ElapsedSeconds() const {
+    return m_start.secsTo(m_clock.Now());
+}
 
 QString TUpdateThread::RemainingText() const {
     const qint64 elapsed = ElapsedSeconds();

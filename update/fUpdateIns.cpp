@@ -94,7 +94,9 @@ std::vector<QStringList> TformUpdateIns::LoadCarriedImages() {
     return images;
 }
 
-QString TformUpdateIns::CaptionAddition() const { return firmware::CaptionAddition(m_images); }
+QString TformUpdateIns::CaptionAddition() const {
+    return firmware::CaptionAddition(m_images);
+}
 
 bool TformUpdateIns::UpdateApplies(int processorKind, int flashKind, const QString& deviceVersion,
                                    int hasAdc) {
@@ -132,8 +134,8 @@ void TformUpdateIns::StartUpdate() {
     btnExit->setText(kStayText);
     SetErrorText(QString(), Qt::black);
     SetTimesVisible(true);
-    m_worker = std::make_unique<TUpdateThread>(Image(m_chosen), *m_controller, m_clock.Now(),
-                                               *this, *this, m_clock);
+    m_worker = std::make_unique<TUpdateThread>(Image(m_chosen), *m_controller, m_clock.Now(), *this,
+                                               *this, m_clock);
     connect(m_worker.get(), &QThread::finished, this, [this] { m_worker.reset(); });
     m_worker->Start();
 }
@@ -207,18 +209,26 @@ void TformUpdateIns::StepProgress() {
     RzProgressBar1->setValue(std::min(RzProgressBar1->value() + 1, RzProgressBar1->maximum()));
 }
 
-void TformUpdateIns::FillProgress() { RzProgressBar1->setValue(RzProgressBar1->maximum()); }
+void TformUpdateIns::FillProgress() {
+    RzProgressBar1->setValue(RzProgressBar1->maximum());
+}
 
 void TformUpdateIns::ShowTimes(const QString& elapsed, const QString& remaining) {
     lbTimeAfter->setText(elapsed);
     lbTimeLost->setText(remaining);
 }
 
-void TformUpdateIns::ShowElapsed(const QString& elapsed) { lbTimeAfter->setText(elapsed); }
+void TformUpdateIns::ShowElapsed(const QString& elapsed) {
+    lbTimeAfter->setText(elapsed);
+}
 
-void TformUpdateIns::ShowStatus(const QString& text) { SetErrorText(text, Qt::black); }
+void TformUpdateIns::ShowStatus(const QString& text) {
+    SetErrorText(text, Qt::black);
+}
 
-void TformUpdateIns::DisableExit() { btnExit->setEnabled(false); }
+void TformUpdateIns::DisableExit() {
+    btnExit->setEnabled(false);
+}
 
 void TformUpdateIns::ShowSuccess() {
     m_state = Done;

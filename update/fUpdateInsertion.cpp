@@ -29,7 +29,8 @@ QString DefaultChooser(QWidget* parent) {
 // The loader's steps shown in the log and on the main window's bar.
 class FileHost final : public TLoaderHost {
 public:
-    FileHost(TDevice& device, TFileUpdateProgress& progress) : m_device(device), m_progress(progress) {}
+    FileHost(TDevice& device, TFileUpdateProgress& progress)
+        : m_device(device), m_progress(progress) {}
     void ShowStatus(const QString& text) override { m_device.LogInfo(text); }
     void StepProgress() override { m_progress.Step(); }
     void ShowElapsed() override {}
@@ -79,7 +80,9 @@ TformUpdateInsertion::TformUpdateInsertion(QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-QString TformUpdateInsertion::Path() const { return etPath->text().trimmed(); }
+QString TformUpdateInsertion::Path() const {
+    return etPath->text().trimmed();
+}
 
 void TformUpdateInsertion::Browse() {
     const QString path = chooseFile(this);
@@ -106,22 +109,24 @@ int FileProgressTotal(size_t rows) {
     return static_cast<int>((gridRows - 1) / firmware::kLinesPerBlock) + kFileFixedParts;
 }
 
-LoaderResult UpdateFromRows(TDeviceController& controller, const std::vector<firmware::HexRow>& rows,
+LoaderResult UpdateFromRows(TDeviceController& controller,
+                            const std::vector<firmware::HexRow>& rows,
                             TFileUpdateProgress& progress, Clock& clock) {
     progress.SetTotal(FileProgressTotal(rows.size()));
     FileHost host(controller.Device(), progress);
     LoaderSettings settings;
     settings.log = true;
     settings.programmingWaitMs = kFileProgrammingWaitMs;
-    const LoaderResult result = RunLoader(controller, firmware::RowBlocks(rows), host, clock, settings);
+    const LoaderResult result =
+        RunLoader(controller, firmware::RowBlocks(rows), host, clock, settings);
     switch (result) {
     case LoaderResult::Done:
         progress.Fill();
         break;
     case LoaderResult::NoLoader:
     case LoaderResult::EraseFailed:
-        controller.Device().LogError(QStringLiteral(
-            "ОШИБКА! Прошивка не обновлена! Не удалось активировать загрузчик."));
+        controller.Device().LogError(
+            QStringLiteral("ОШИБКА! Прошивка не обновлена! Не удалось активировать загрузчик."));
         break;
     case LoaderResult::BlockFailed:
         controller.Device().LogError(QStringLiteral(

@@ -50,7 +50,8 @@ public:
 
 // Writes the rows through the boot loader on the calling thread, logging the
 // exchanges; a failure is logged as an error with its reason. Link failures raise.
-LoaderResult UpdateFromRows(TDeviceController& controller, const std::vector<firmware::HexRow>& rows,
+LoaderResult UpdateFromRows(TDeviceController& controller,
+                            const std::vector<firmware::HexRow>& rows,
                             TFileUpdateProgress& progress, Clock& clock);
 // The progress total for that many rows: one part a block and the fixed steps.
 int FileProgressTotal(size_t rows);

@@ -23,18 +23,20 @@ TEST(FirmwareImage, CarriedImageNineHasItsBlocksAndTotal) {
     const std::vector<Block> blocks = ImageBlocks(image);
     ASSERT_EQ(blocks.size(), 435u);
     for (size_t k = 0; k < blocks.size(); ++k)
-        ASSERT_EQ(blocks[k].number, QStringLiteral("%1").arg(k * 8, 4, 16, QLatin1Char('0')).toUpper());
+        ASSERT_EQ(blocks[k].number,
+                  QStringLiteral("%1").arg(k * 8, 4, 16, QLatin1Char('0')).toUpper());
     EXPECT_EQ(blocks.back().number, "0D90");
     EXPECT_EQ(blocks.front().data.size(), 8 * 32);
     EXPECT_EQ(TUpdateThread::ProgressTotal(image.size()), 539);
     // The bytes follow the generator's documented pattern, and row 1 names the version.
-    const QByteArray code = QByteArray::fromHex(
-        (image[1].mid(9, 32) + image[3000].mid(9, 32)).toLatin1());
+    const QByteArray code =
+        QByteArray::fromHex((image[1].mid(9, 32) + image[3000].mid(9, 32)).toLatin1());
     for (int i = 0; i < 32; ++i) {
         const uint a = i < 16 ? uint(i) : 2999 * 16 + uint(i - 16);
         EXPECT_EQ(quint8(code[i]), (a * 29 + (a >> 8) * 7 + 0x5A) & 0xFF) << i;
     }
-    EXPECT_TRUE(image[2].mid(9, 28) == QString::fromLatin1(QByteArray("REV 11.004.335").toHex().toUpper()));
+    EXPECT_TRUE(image[2].mid(9, 28) ==
+                QString::fromLatin1(QByteArray("REV 11.004.335").toHex().toUpper()));
 }
 
 TEST(FirmwareImage, PlaceholdersAndCaption) {
@@ -56,9 +58,13 @@ TEST(FirmwareImage, ShortLastBlockCarriesOnlyItsLines) {
     const std::vector<Block> blocks = ImageBlocks(image);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[1].number, "0008");
-    EXPECT_EQ(blocks[1].data, "0940" "0a40" "0b40");
+    EXPECT_EQ(blocks[1].data, "0940"
+                              "0a40"
+                              "0b40");
     EXPECT_EQ(blocks[1].check, 0x09 ^ 0x0A ^ 0x0B ^ 0x40);
-    EXPECT_EQ(blocks[1].Command(), "W0008:09400a400b40:" + QString("%1").arg(blocks[1].check, 2, 16, QLatin1Char('0')).toUpper());
+    EXPECT_EQ(blocks[1].Command(),
+              "W0008:09400a400b40:" +
+                  QString("%1").arg(blocks[1].check, 2, 16, QLatin1Char('0')).toUpper());
     const auto x = RunningChecks(blocks);
     EXPECT_EQ(x[0], blocks[0].check);
     EXPECT_EQ(x[1], blocks[1].check);

@@ -60,14 +60,22 @@ TEST(HexFile, ReadingStopsAtTheFirstUnsoundLine) {
     nonHex[12] = 'G';
     const Case cases[] = {
         {"whole file with end record", Rows(0, 3) << ":00000001FF", {"0000", "0001", "0002"}, 0},
-        {"address jump", Rows(0, 2) << Record(0x40, QByteArray(16, 9)) << Rows(5, 1), {"0000", "0001"}, 3},
+        {"address jump",
+         Rows(0, 2) << Record(0x40, QByteArray(16, 9)) << Rows(5, 1),
+         {"0000", "0001"},
+         3},
         {"bad checksum", Rows(0, 2) << badSum, {"0000", "0001"}, 3},
         {"non-hex character", Rows(0, 2) << nonHex, {"0000", "0001"}, 3},
-        {"short record", Rows(0, 2) << Record(0x20, QByteArray(16, 3)).chopped(4), {"0000", "0001"}, 3},
+        {"short record",
+         Rows(0, 2) << Record(0x20, QByteArray(16, 3)).chopped(4),
+         {"0000", "0001"},
+         3},
         {"header line", QStringList{"REV 11.004.335"} << Rows(0, 2), {}, 1},
         {"crossing FFF0", Rows(0xFFE, 4), {"0FFE", "0FFF", "1000", "1001"}, 0},
-        {"two half rows", QStringList{Record(0, QByteArray(8, 1)), Record(8, QByteArray(8, 2))} << Rows(1, 1),
-         {"0000", "0001"}, 0},
+        {"two half rows",
+         QStringList{Record(0, QByteArray(8, 1)), Record(8, QByteArray(8, 2))} << Rows(1, 1),
+         {"0000", "0001"},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,9 +84,10 @@ TEST(HexFile, ReadingStopsAtTheFirstUnsoundLine) {
         EXPECT_EQ(rows.stopLine, c.stopLine);
         EXPECT_EQ(rows.stopReason.isEmpty(), c.stopLine == 0);
     }
-    const HexRows halves = ReadHexLines(QStringList{Record(0, QByteArray(8, 1)), Record(8, QByteArray(8, 2))});
-    EXPECT_EQ(halves.rows[0].cells, QStringList({"01", "01", "01", "01", "01", "01", "01", "01", "02",
-                                                 "02", "02", "02", "02", "02", "02", "02"}));
+    const HexRows halves =
+        ReadHexLines(QStringList{Record(0, QByteArray(8, 1)), Record(8, QByteArray(8, 2))});
+    EXPECT_EQ(halves.rows[0].cells, QStringList({"01", "01", "01", "01", "01", "01", "01", "01",
+                                                 "02", "02", "02", "02", "02", "02", "02", "02"}));
 }
 
 TEST(HexFile, BlocksTakeLabelsAndFillPastTheEndWithFF) {
@@ -89,7 +98,8 @@ TEST(HexFile, BlocksTakeLabelsAndFillPastTheEndWithFF) {
     EXPECT_EQ(blocks[0].number, "0FFE");
     EXPECT_EQ(blocks[1].number, "1006");
     EXPECT_EQ(blocks[1].data.size(), 8 * 32);
-    EXPECT_EQ(blocks[1].data.left(64), QString("09").repeated(16) + QString("0A").repeated(15) + "FF");
+    EXPECT_EQ(blocks[1].data.left(64),
+              QString("09").repeated(16) + QString("0A").repeated(15) + "FF");
     EXPECT_EQ(blocks[1].data.mid(64), QString("FF").repeated(6 * 16));
     EXPECT_EQ(blocks[1].check, XorOfHex(blocks[1].data));
 }
@@ -134,7 +144,8 @@ TEST(HexFile, UpdateFromRowsOnTheSimulator) {
         EXPECT_EQ(rig.sim.Firmware(), "REV 11.004.399");
         int frames = 0;
         for (size_t i = identifyEntries; i < rig.log.Entries().size(); ++i)
-            frames += rig.log.Entries()[i].kind == "detail" && rig.log.Entries()[i].caption == "<<<<";
+            frames +=
+                rig.log.Entries()[i].kind == "detail" && rig.log.Entries()[i].caption == "<<<<";
         EXPECT_EQ(frames, 1 + 1 + 1 + 3 + 1);
     }
     struct Case {

@@ -61,8 +61,8 @@ inline QStringList SmallImage(int rows, const QByteArray& version = "REV 11.004.
         quint8 sum = 16 + quint8(row * 16 >> 8) + quint8(row * 16);
         for (char b : data)
             sum += quint8(b);
-        image << ":10" + QStringLiteral("%1").arg(row * 16, 4, 16, QLatin1Char('0')).toUpper() + "00" +
-                     QString::fromLatin1(data.toHex().toUpper()) +
+        image << ":10" + QStringLiteral("%1").arg(row * 16, 4, 16, QLatin1Char('0')).toUpper() +
+                     "00" + QString::fromLatin1(data.toHex().toUpper()) +
                      QStringLiteral("%1").arg(quint8(-sum), 2, 16, QLatin1Char('0')).toUpper();
     }
     return image;

@@ -37,7 +37,10 @@ public:
             statuses << text;
     }
     void DisableExit() override { exitDisabled = true; }
-    void ShowSuccess() override { state = Done; ++successes; }
+    void ShowSuccess() override {
+        state = Done;
+        ++successes;
+    }
     void ShowFailure() override { ++failures; }
 
     void CheckThread() const { EXPECT_EQ(QThread::currentThread(), thread()); }
@@ -128,7 +131,9 @@ TEST(UpdateThread, DeviceAndLineFaults) {
     const QStringList image = SmallImage(20); // 3 blocks, the last of 4 lines
     const Case cases[] = {
         {"short last block", [](Simulator&) {}, LoaderResult::Done, false,
-         [](const QStringList& f) { EXPECT_EQ(BlockNumbers(f), QStringList({"0000", "0008", "0010"})); }},
+         [](const QStringList& f) {
+             EXPECT_EQ(BlockNumbers(f), QStringList({"0000", "0008", "0010"}));
+         }},
         {"block echoing another number is sent again",
          [](Simulator& s) { s.WithDevice([](DeviceModel& m) { m.Loader().EchoOtherBlock(1); }); },
          LoaderResult::Done, false,
@@ -136,19 +141,29 @@ TEST(UpdateThread, DeviceAndLineFaults) {
              EXPECT_EQ(BlockNumbers(f), QStringList({"0000", "0000", "0008", "0010"}));
          }},
         {"loader answering on the third try",
-         [](Simulator& s) { s.WithDevice([](DeviceModel& m) { m.Loader().AnswerIdentityOnTry(3); }); },
+         [](Simulator& s) {
+             s.WithDevice([](DeviceModel& m) { m.Loader().AnswerIdentityOnTry(3); });
+         },
          LoaderResult::Done, false,
-         [](const QStringList& f) { EXPECT_EQ(f.mid(0, 5), QStringList({"BL", "v", "v", "v", "BE"})); }},
+         [](const QStringList& f) {
+             EXPECT_EQ(f.mid(0, 5), QStringList({"BL", "v", "v", "v", "BE"}));
+         }},
         {"no loader",
-         [](Simulator& s) { s.WithDevice([](DeviceModel& m) { m.Loader().AnswerIdentityOnTry(4); }); },
+         [](Simulator& s) {
+             s.WithDevice([](DeviceModel& m) { m.Loader().AnswerIdentityOnTry(4); });
+         },
          LoaderResult::NoLoader, true,
-         [](const QStringList& f) { EXPECT_EQ(f, QStringList({"BL", "v", "v", "v"})); }},
+         [](const QStringList& f) {
+             EXPECT_EQ(f, QStringList({"BL", "v", "v", "v"}));
+         }},
         {"erase refused", [](Simulator& s) { s.AnswerWith("BE", "ERROR"); },
          LoaderResult::EraseFailed, true,
          [](const QStringList& f) { EXPECT_EQ(f.count("BE"), 3); }},
         {"block refused three times", [](Simulator& s) { s.AnswerWith("W0008", "ERROR"); },
          LoaderResult::BlockFailed, true,
-         [](const QStringList& f) { EXPECT_EQ(BlockNumbers(f), QStringList({"0000", "0008", "0008", "0008"})); }},
+         [](const QStringList& f) {
+             EXPECT_EQ(BlockNumbers(f), QStringList({"0000", "0008", "0008", "0008"}));
+         }},
         {"finish refused", [](Simulator& s) { s.AnswerWith("EE", "ERROR"); },
          LoaderResult::FinishFailed, true,
          [](const QStringList& f) { EXPECT_EQ(f.filter(QRegularExpression("^EE")).size(), 9); }},
@@ -167,7 +182,8 @@ TEST(UpdateThread, DeviceAndLineFaults) {
         EXPECT_EQ(view.state, c.failureShown ? TUpdateView::Failed : TUpdateView::Done);
         c.check(rig.Frames());
         if (c.result == LoaderResult::Done) {
-            rig.sim.WithDevice([&](DeviceModel& m) { EXPECT_EQ(m.Loader().Image(), ImageCode(image)); });
+            rig.sim.WithDevice(
+                [&](DeviceModel& m) { EXPECT_EQ(m.Loader().Image(), ImageCode(image)); });
             EXPECT_EQ(rig.sim.Firmware(), "REV 11.004.399");
         } else {
             EXPECT_EQ(rig.sim.Firmware(), "REV 11.004.300");

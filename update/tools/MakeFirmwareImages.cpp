@@ -21,7 +21,9 @@ constexpr int kRowBytes = 16;
 constexpr char kPlaceholder[] = "REV 11.000.000";
 constexpr char kVersion[] = "REV 11.004.335";
 
-unsigned PatternByte(unsigned address) { return (address * 29 + (address >> 8) * 7 + 0x5A) & 0xFF; }
+unsigned PatternByte(unsigned address) {
+    return (address * 29 + (address >> 8) * 7 + 0x5A) & 0xFF;
+}
 
 std::string Hex(unsigned value, int digits) {
     char text[16];

@@ -59,26 +59,40 @@ public:
     std::unique_ptr<TProgress> CreateProgress() override { return nullptr; }
 };
 
-// Real time: most of it is the line at 19200 baud and the device's latency.
-void ReadCommonPageFromDevice(benchmark::State& state) {
+// A device controller identified on a simulator over its pseudo-terminal.
+struct SimDevice {
     Simulator sim;
-    if (!sim.Start()) {
-        state.SkipWithError("no simulator");
-        return;
-    }
-    TComPortWorker link(true);
-    link.OpenPort(sim.PortName());
+    TComPortWorker link{true};
     NullHost host;
     TPageOperations operations;
-    RegisterCommonPage(operations);
-    TDeviceController controller(link, nullptr, host, operations);
-    if (!controller.IdentifyDevice(QStringLiteral("1234"))) {
-        state.SkipWithError("not identified");
-        return;
+    std::unique_ptr<TDeviceController> controller;
+
+    explicit SimDevice(const SimOptions& options) : sim(options) {}
+    // False, with the reason on the state, when there is no device to time.
+    bool Connect(benchmark::State& state) {
+        if (!sim.Start()) {
+            state.SkipWithError("no simulator");
+            return false;
+        }
+        link.OpenPort(sim.PortName());
+        controller = std::make_unique<TDeviceController>(link, nullptr, host, operations);
+        if (!controller->IdentifyDevice(QStringLiteral("1234"))) {
+            state.SkipWithError("not identified");
+            return false;
+        }
+        return true;
     }
+};
+
+// Real time: most of it is the line at 19200 baud and the device's latency.
+void ReadCommonPageFromDevice(benchmark::State& state) {
+    SimDevice device{SimOptions()};
+    RegisterCommonPage(device.operations);
+    if (!device.Connect(state))
+        return;
     TFormCommon page;
     for (auto _ : state)
-        controller.ReadPage(page);
+        device.controller->ReadPage(page);
 }
 BENCHMARK(ReadCommonPageFromDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -96,20 +110,11 @@ public:
 void TransferCarriedImage(benchmark::State& state) {
     SimOptions options;
     options.firmware = QStringLiteral("REV 11.004.300");
-    Simulator sim(options);
-    if (!sim.Start()) {
-        state.SkipWithError("no simulator");
+    SimDevice device(options);
+    if (!device.Connect(state))
         return;
-    }
-    TComPortWorker link(true);
-    link.OpenPort(sim.PortName());
-    NullHost host;
-    TPageOperations operations;
-    TDeviceController controller(link, nullptr, host, operations);
-    if (!controller.IdentifyDevice(QStringLiteral("1234"))) {
-        state.SkipWithError("not identified");
-        return;
-    }
+    Simulator& sim = device.sim;
+    TDeviceController& controller = *device.controller;
     const std::vector<firmware::Block> blocks = firmware::ImageBlocks(firmware::LoadCarriedImage(9));
     QuietLoaderHost quiet;
     LoaderSettings settings;

@@ -6,6 +6,7 @@
 
 #include "support/FastClock.h"
 #include "support/RecordingDialogs.h"
+#include "update/UpdateRig.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -30,7 +31,7 @@ struct OfferRig {
     TVQ9FormsController* c = nullptr;
     int connectDialogs = 0;
 
-    explicit OfferRig(const QString& firmware) : sim(Options(firmware)) {
+    explicit OfferRig(const QString& firmware) : sim(UpdateRig::Options(firmware)) {
         EXPECT_TRUE(sim.Start());
         TFormConnect::Environment env;
         env.clock = &clock;
@@ -49,16 +50,6 @@ struct OfferRig {
         window->SetController(
             std::make_unique<TVQ9FormsController>(*window, dialogs, dir.path() + "/", env));
         c = window->Controller();
-    }
-    static SimOptions Options(const QString& firmware) {
-        SimOptions o;
-        o.firmware = firmware;
-        o.latencyMs = 0;
-        o.baud = 0;
-        o.flashEraseMs = 0;
-        o.flashWriteMs = 0;
-        o.restartMs = 0;
-        return o;
     }
 };
 

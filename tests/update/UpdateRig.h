@@ -39,6 +39,7 @@ struct UpdateRig {
         o.baud = 0;
         o.flashEraseMs = 0;
         o.flashWriteMs = 0;
+        o.restartMs = 0;
         return o;
     }
 

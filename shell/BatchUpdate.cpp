@@ -147,9 +147,9 @@ int RunUpdate(TFormMain& window, TVQ9FormsController& c, const Options& o, QText
     err << "updating " << version << " to " << image.value(0) << Qt::endl;
     PrintingView view(printer);
     {
-        TUpdateThread worker(image, device, c.GetClock().Now(), view, view, c.GetClock());
+        TUpdateThread worker(image, device, c.GetClock().Now(), view, c.GetClock());
         QEventLoop loop;
-        QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
+        worker.SetOnEnded([&loop] { loop.quit(); });
         worker.Start();
         loop.exec();
     }

@@ -3,23 +3,21 @@
 #include "common/Clock.h"
 #include "protocol/DeviceController.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <cmath>
 
 TUpdateThread::TUpdateThread(QStringList image, TDeviceController& controller, QDateTime start,
-                             TUpdateView& view, QObject& viewContext, Clock& clock)
+                             TUpdateView& view, Clock& clock)
     : m_image(std::move(image)), m_controller(controller), m_start(std::move(start)), m_view(view),
-      m_viewContext(viewContext), m_clock(clock), m_total(ProgressTotal(m_image.size())) {}
+      m_clock(clock), m_total(ProgressTotal(m_image.size())) {}
 
 TUpdateThread::~TUpdateThread() {
     requestInterruption();
+    m_onEnded = nullptr;
     // The run may be waiting for the view's thread: serve it while waiting.
-    const bool onViewThread = QThread::currentThread() == m_viewContext.thread();
-    while (!wait(kJoinSliceMs))
-        if (onViewThread)
-            QCoreApplication::sendPostedEvents(&m_viewContext, QEvent::MetaCall);
+    do
+        Serve();
+    while (!wait(kJoinSliceMs));
+    Serve();
 }
 
 int TUpdateThread::ProgressTotal(qsizetype imageLines) {
@@ -28,11 +26,47 @@ int TUpdateThread::ProgressTotal(qsizetype imageLines) {
 
 void TUpdateThread::Start() {
     m_home = QThread::currentThread();
+    m_poll = std::make_unique<QTimer>();
+    m_poll->setTimerType(Qt::PreciseTimer);
+    m_poll->setInterval(kPollMs);
+    QObject::connect(m_poll.get(), &QTimer::timeout, m_poll.get(), [this] { Serve(); });
+    m_poll->start();
     m_controller.MoveLinkToThread(this);
     start();
 }
 
+void TUpdateThread::Serve() {
+    const std::function<void()>* change = nullptr;
+    bool ended = false;
+    {
+        std::lock_guard lock(m_mutex);
+        change = m_pending;
+        ended = m_ended && !m_endReported;
+        m_endReported = m_endReported || ended;
+    }
+    if (change) {
+        (*change)();
+        std::lock_guard lock(m_mutex);
+        m_pending = nullptr;
+        m_served.notify_all();
+    }
+    if (ended) {
+        if (m_poll)
+            m_poll->stop();
+        if (m_onEnded)
+            m_onEnded();
+    }
+}
+
 void TUpdateThread::run() {
+    Execute();
+    m_controller.MoveLinkToThread(m_home);
+    // Everything of the run is gone before the starting thread hears of its end.
+    std::lock_guard lock(m_mutex);
+    m_ended = true;
+}
+
+void TUpdateThread::Execute() {
     const QString startText = firmware::FormatDuration(ElapsedSeconds());
     try {
         Ui([this] { m_view.SetUpdateState(TUpdateView::Failed); });
@@ -62,13 +96,17 @@ void TUpdateThread::run() {
         if (m_failed)
             m_view.ShowFailure();
     });
-    m_controller.MoveLinkToThread(m_home);
 }
 
 void TUpdateThread::Ui(const std::function<void()>& change) {
     if (isInterruptionRequested())
         return;
-    QMetaObject::invokeMethod(&m_viewContext, change, Qt::BlockingQueuedConnection);
+    // The user-interface thread picks the change up at its next poll and runs
+    // it while this thread waits. The hand-over goes through a standard mutex
+    // rather than a queued call, so the thread checker sees every edge of it.
+    std::unique_lock lock(m_mutex);
+    m_pending = &change;
+    m_served.wait(lock, [this] { return m_pending == nullptr; });
 }
 
 qint64 TUpdateThread::ElapsedSeconds() const {

@@ -6,8 +6,13 @@
 #include <QStringList>
 #include <QThread>
 
+#include <QTimer>
+
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 class Clock;
 class TDeviceController;
@@ -36,15 +41,17 @@ public:
 // Writes a firmware image through the device's boot loader on a thread of its
 // own. The device link belongs to this thread from Start until the run ends,
 // when it goes back to the thread that started it; meanwhile nothing else may
-// use the controller. The view and its context object live on the
-// user-interface thread, which must keep processing events while this runs.
+// use the controller. The view lives on the thread that calls Start, which
+// must keep processing events while this runs: it serves the view's changes.
 class TUpdateThread final : public QThread, private TLoaderHost {
 public:
     static constexpr int kFixedParts = 104;
     static constexpr int kJoinSliceMs = 10;
+    // How often the starting thread looks for a change to run.
+    static constexpr int kPollMs = 1;
 
     TUpdateThread(QStringList image, TDeviceController& controller, QDateTime start,
-                  TUpdateView& view, QObject& viewContext, Clock& clock);
+                  TUpdateView& view, Clock& clock);
     ~TUpdateThread() override;
 
     static int ProgressTotal(qsizetype imageLines);
@@ -55,6 +62,9 @@ public:
     // How the loader dialogue ended; valid once the thread finished.
     LoaderResult Result() const { return m_result.load(); }
     bool Failed() const { return m_failed.load(); }
+    // Called on the starting thread once the run has ended and given the
+    // link back; the object may be destroyed from there.
+    void SetOnEnded(std::function<void()> onEnded) { m_onEnded = std::move(onEnded); }
 
 protected:
     void run() override;
@@ -69,6 +79,9 @@ private:
 
     // Runs on the user-interface thread and waits for it; skipped after a stop request.
     void Ui(const std::function<void()>& change);
+    void Execute();
+    // On the starting thread: runs a waiting change, reports the end.
+    void Serve();
     qint64 ElapsedSeconds() const;
     QString RemainingText() const;
 
@@ -76,11 +89,18 @@ private:
     TDeviceController& m_controller;
     const QDateTime m_start;
     TUpdateView& m_view;
-    QObject& m_viewContext;
     Clock& m_clock;
     QThread* m_home = nullptr;
     int m_total = 0;
     int m_done = 0;
     std::atomic<LoaderResult> m_result{LoaderResult::Stopped};
     std::atomic<bool> m_failed{false};
+
+    std::unique_ptr<QTimer> m_poll;
+    std::function<void()> m_onEnded;
+    std::mutex m_mutex; // guards the three below
+    std::condition_variable m_served;
+    const std::function<void()>* m_pending = nullptr;
+    bool m_ended = false;
+    bool m_endReported = false; // starting thread only
 };

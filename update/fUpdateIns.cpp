@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -135,8 +136,9 @@ void TformUpdateIns::StartUpdate() {
     SetErrorText(QString(), Qt::black);
     SetTimesVisible(true);
     m_worker = std::make_unique<TUpdateThread>(Image(m_chosen), *m_controller, m_clock.Now(), *this,
-                                               *this, m_clock);
-    connect(m_worker.get(), &QThread::finished, this, [this] { m_worker.reset(); });
+                                               m_clock);
+    // Not from inside the worker's own call: once it has returned.
+    m_worker->SetOnEnded([this] { QTimer::singleShot(0, this, [this] { m_worker.reset(); }); });
     m_worker->Start();
 }
 

@@ -61,7 +61,7 @@ public:
 // Runs the worker to its end while this thread serves the view.
 void RunToEnd(TUpdateThread& worker) {
     QEventLoop loop;
-    QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker.SetOnEnded([&loop] { loop.quit(); });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     worker.Start();
     loop.exec();
@@ -83,7 +83,7 @@ TEST(UpdateThread, CarriedImageUpdatesTheDevice) {
     RecordingView view;
     const QStringList image = firmware::LoadCarriedImage(9);
     const size_t logged = rig.log.Entries().size();
-    TUpdateThread worker(image, rig.controller, rig.clock.Now(), view, view, rig.clock);
+    TUpdateThread worker(image, rig.controller, rig.clock.Now(), view, rig.clock);
     RunToEnd(worker);
 
     EXPECT_EQ(worker.Result(), LoaderResult::Done);
@@ -175,7 +175,7 @@ TEST(UpdateThread, DeviceAndLineFaults) {
         UpdateRig rig;
         c.fault(rig.sim);
         RecordingView view;
-        TUpdateThread worker(image, rig.controller, rig.clock.Now(), view, view, rig.clock);
+        TUpdateThread worker(image, rig.controller, rig.clock.Now(), view, rig.clock);
         RunToEnd(worker);
         EXPECT_EQ(worker.Result(), c.result);
         EXPECT_EQ(view.failures, c.failureShown ? 1 : 0);
@@ -199,7 +199,7 @@ TEST(UpdateThread, StopEndsAtTheNextCheckWithoutFailure) {
         if (steps == 10)
             self->RequestStop();
     };
-    TUpdateThread worker(firmware::LoadCarriedImage(9), rig.controller, rig.clock.Now(), view, view,
+    TUpdateThread worker(firmware::LoadCarriedImage(9), rig.controller, rig.clock.Now(), view,
                          rig.clock);
     self = &worker;
     RunToEnd(worker);

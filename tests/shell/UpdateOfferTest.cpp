@@ -10,12 +10,15 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -95,4 +98,29 @@ TEST(UpdateOffer, CurrentFirmwareIsNotOfferedAndTheCaptionStays) {
     EXPECT_FALSE(rig.window->windowTitle().contains("Update"));
     // The update menu of current.ini's service word, with its bar.
     EXPECT_TRUE(rig.window->mnuUpdateFromFile->isVisible() == rig.window->UpdateMenuUnlocked());
+}
+
+TEST(UpdateOffer, UpdateFromAFileChosenInItsDialog) {
+    OfferRig rig("REV 11.004.335");
+    rig.window->ConnectCommand();
+    ASSERT_NE(rig.c->DeviceController(), nullptr);
+    const QString path = rig.dir.filePath("fw.hex");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(SmallImage(12).mid(1).join("\r\n").toLatin1());
+    file.close();
+    rig.dialogs.onExec = [&](QDialog& d) -> int {
+        auto* dialog = qobject_cast<TformUpdateInsertion*>(&d);
+        if (!dialog)
+            return QDialog::Rejected;
+        dialog->etPath->setText(path);
+        return QDialog::Accepted;
+    };
+    rig.c->UpdateFromFile();
+    EXPECT_EQ(rig.sim.Firmware(), "REV 11.004.399");
+    EXPECT_EQ(rig.window->progressBar->maximum(), (13 - 1) / 8 + 103); // 12 rows and the title row
+    EXPECT_EQ(rig.window->progressBar->value(), rig.window->progressBar->maximum());
+    EXPECT_FALSE(rig.c->Busy());
+    EXPECT_TRUE(rig.window->Timer1.isActive());
+    EXPECT_TRUE(rig.window->tv1->isEnabled());
 }

@@ -7,6 +7,11 @@
 #include "pages/fCommon.h"
 #include "protocol/DeviceController.h"
 #include "sim/Simulator.h"
+#include "update/FirmwareImage.h"
+#include "update/LoaderRun.h"
+
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <QApplication>
 
@@ -54,28 +59,95 @@ public:
     std::unique_ptr<TProgress> CreateProgress() override { return nullptr; }
 };
 
-// Real time: most of it is the line at 19200 baud and the device's latency.
-void ReadCommonPageFromDevice(benchmark::State& state) {
+// A device controller identified on a simulator over its pseudo-terminal.
+struct SimDevice {
     Simulator sim;
-    if (!sim.Start()) {
-        state.SkipWithError("no simulator");
-        return;
-    }
-    TComPortWorker link(true);
-    link.OpenPort(sim.PortName());
+    TComPortWorker link{true};
     NullHost host;
     TPageOperations operations;
-    RegisterCommonPage(operations);
-    TDeviceController controller(link, nullptr, host, operations);
-    if (!controller.IdentifyDevice(QStringLiteral("1234"))) {
-        state.SkipWithError("not identified");
-        return;
+    std::unique_ptr<TDeviceController> controller;
+
+    explicit SimDevice(const SimOptions& options) : sim(options) {}
+    // False, with the reason on the state, when there is no device to time.
+    bool Connect(benchmark::State& state) {
+        if (!sim.Start()) {
+            state.SkipWithError("no simulator");
+            return false;
+        }
+        link.OpenPort(sim.PortName());
+        controller = std::make_unique<TDeviceController>(link, nullptr, host, operations);
+        if (!controller->IdentifyDevice(QStringLiteral("1234"))) {
+            state.SkipWithError("not identified");
+            return false;
+        }
+        return true;
     }
+};
+
+// Real time: most of it is the line at 19200 baud and the device's latency.
+void ReadCommonPageFromDevice(benchmark::State& state) {
+    SimDevice device{SimOptions()};
+    RegisterCommonPage(device.operations);
+    if (!device.Connect(state))
+        return;
     TFormCommon page;
     for (auto _ : state)
-        controller.ReadPage(page);
+        device.controller->ReadPage(page);
 }
 BENCHMARK(ReadCommonPageFromDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class QuietLoaderHost final : public TLoaderHost {
+public:
+    void ShowStatus(const QString&) override {}
+    void StepProgress() override {}
+    void ShowElapsed() override {}
+};
+
+// The carried image through the boot loader at 19200 baud. The fixed
+// programming wait after "EE" is left out: it is a constant the device sets.
+// budget_ms: wire time of every byte both ways (10 bits a byte) plus the
+// device's latency per reply and its erase time; the goal is ratio <= 1.1.
+void TransferCarriedImage(benchmark::State& state) {
+    SimOptions options;
+    options.firmware = QStringLiteral("REV 11.004.300");
+    SimDevice device(options);
+    if (!device.Connect(state))
+        return;
+    Simulator& sim = device.sim;
+    TDeviceController& controller = *device.controller;
+    const std::vector<firmware::Block> blocks = firmware::ImageBlocks(firmware::LoadCarriedImage(9));
+    QuietLoaderHost quiet;
+    LoaderSettings settings;
+    settings.programmingWaitMs = 0;
+    double budgetMs = 0;
+    double tookMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sim.ClearLog();
+        // The device restarts into its new firmware before the next round.
+        QThread::msleep(static_cast<unsigned long>(options.flashWriteMs + 200));
+        state.ResumeTiming();
+        QElapsedTimer took;
+        took.start();
+        if (RunLoader(controller, blocks, quiet, SystemClock(), settings) != LoaderResult::Done) {
+            state.SkipWithError("update failed");
+            return;
+        }
+        tookMs += took.elapsed();
+        qint64 bytes = 0;
+        int replies = 0;
+        for (const FrameLogEntry& e : sim.Log()) {
+            if (e.kind != FrameLogEntry::Kind::Note)
+                bytes += e.bytes.size();
+            replies += e.kind == FrameLogEntry::Kind::Sent;
+        }
+        budgetMs = bytes * 10 * 1000.0 / options.baud + replies * options.latencyMs +
+                   options.flashEraseMs;
+    }
+    state.counters["budget_ms"] = budgetMs;
+    state.counters["ratio"] = budgetMs > 0 ? tookMs / double(state.iterations()) / budgetMs : 0;
+}
+BENCHMARK(TransferCarriedImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

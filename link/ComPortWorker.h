@@ -26,6 +26,7 @@ public:
     bool WaitFor(QString& reply, const QString& text, int ms) override;
     bool WaitReply(QString& reply, const QString& expected, int ms) override;
     bool WaitAny(QString& reply, const QStringList& texts, int ms) override;
+    void MoveToThread(QThread* thread) override { m_port->MoveToThread(thread); }
 
     virtual int BaseTimeout() const { return 2000; }
     virtual void PrepareSend();

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QThread;
+
 // A text link to the device. Sends a text and waits, up to a time-out in
 // milliseconds, for an expected text in what comes back. Replies are never
 // parsed here; a reply argument receives whatever arrived.
@@ -19,6 +21,9 @@ public:
     virtual bool WaitReply(QString& reply, const QString& expected, int ms) = 0;
     // True once one read of input holds any of the texts.
     virtual bool WaitAny(QString& reply, const QStringList& texts, int ms) = 0;
+    // A link is used by one thread at a time; the thread that uses it now
+    // hands it to the next one.
+    virtual void MoveToThread(QThread*) {}
 
     virtual bool WaitReplyDefault(QString& reply, const QString& expected) {
         return WaitReply(reply, expected, GetTimeout());

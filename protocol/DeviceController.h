@@ -76,6 +76,10 @@ public:
     bool LoaderExecLongRetry(const QString& command, QString& reply, bool log);
     bool LoaderExecLongOnce(const QString& command, QString& reply, bool log);
 
+    // The firmware update runs these exchanges on a thread of its own.
+    void MoveLinkToThread(QThread* thread) { m_link.MoveToThread(thread); }
+    int ProcessorKind() const { return m_device->ProcessorKind; }
+
     TDevVelkorQ9& Device() { return *m_device; }
     const Firmware& GetFirmware() const { return m_firmware; }
     int VersionNumber() const { return m_firmware.V; }

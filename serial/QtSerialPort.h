@@ -22,6 +22,7 @@ public:
     void SetDtr(bool on) override;
     void SetRts(bool on) override;
     bool WaitForInput(int ms) override;
+    void MoveToThread(QThread* thread) override { m_port.moveToThread(thread); }
 
 private:
     // A vanished device (unplugged adapter, closed pseudo-terminal) closes the

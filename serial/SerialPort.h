@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QThread;
+
 // Exactly what the link needs of a serial port. Line settings are fixed by the
 // callers: 8 data bits, no parity, 1 stop bit, no flow control.
 class SerialPort {
@@ -30,11 +32,13 @@ public:
     virtual void SetRts(bool on) = 0;
     // Blocks up to ms for input; true when some is pending.
     virtual bool WaitForInput(int ms) = 0;
+    // Hands the port to another thread; called by the thread that has it now.
+    virtual void MoveToThread(QThread*) {}
 };
 
 // The system's serial port (Qt SerialPort), or a device behind a network
 // serial server when the name is "tcp://HOST:PORT". The object belongs to the
-// thread that created it.
+// thread that created it until MoveToThread hands it on.
 std::unique_ptr<SerialPort> MakeSystemSerialPort();
 
 // The system's serial ports by the names Open takes, sorted.

@@ -12,7 +12,15 @@ void SystemSerialPort::Open(const QString& name, int baudRate) {
         m_port = std::make_unique<TcpSerialPort>();
     else
         m_port = std::make_unique<QtSerialPort>();
+    if (m_thread)
+        m_port->MoveToThread(m_thread);
     m_port->Open(name, baudRate);
+}
+
+void SystemSerialPort::MoveToThread(QThread* thread) {
+    m_thread = thread;
+    if (m_port)
+        m_port->MoveToThread(thread);
 }
 
 void SystemSerialPort::Close() {

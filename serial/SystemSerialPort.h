@@ -18,7 +18,9 @@ public:
     void SetDtr(bool on) override;
     void SetRts(bool on) override;
     bool WaitForInput(int ms) override { return m_port && m_port->WaitForInput(ms); }
+    void MoveToThread(QThread* thread) override;
 
 private:
     std::unique_ptr<SerialPort> m_port;
+    QThread* m_thread = nullptr;  // where a port opened later must live; null: where it is made
 };

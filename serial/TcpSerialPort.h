@@ -26,6 +26,7 @@ public:
     void SetDtr(bool) override {}
     void SetRts(bool) override {}
     bool WaitForInput(int ms) override;
+    void MoveToThread(QThread* thread) override { m_socket.moveToThread(thread); }
 
 private:
     // "Нет связи с HOST:PORT: " and the reason.

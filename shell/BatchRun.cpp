@@ -12,6 +12,7 @@
 #include "shell/VQ9FormsController.h"
 #include "shell/fConnect.h"
 #include "shell/fMain.h"
+#include "update/HexFile.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -56,7 +57,8 @@ private:
 const QStringList kCommands = {QStringLiteral("identify"),  QStringLiteral("read-all"),
                                QStringLiteral("write-all"), QStringLiteral("send"),
                                QStringLiteral("sync-time"), QStringLiteral("reboot"),
-                               QStringLiteral("history"),   QStringLiteral("erase-history")};
+                               QStringLiteral("history"),   QStringLiteral("erase-history"),
+                               QStringLiteral("update")};
 
 bool TakesArgument(const QString& command) {
     return command == QLatin1String("read-all") || command == QLatin1String("write-all") ||
@@ -127,9 +129,13 @@ QString Help() {
         "                     into FILE, newest first: .xls spreadsheet or .csv (UTF-8)\n"
         "  erase-history --yes\n"
         "                     erase the device's event history\n"
+        "  update [--file FILE.hex]\n"
+        "                     update the firmware: with the carried image offered for\n"
+        "                     this device, or from an Intel HEX file\n"
         "\n"
-        "Exit status: 0 success, 1 parameters failed (listed on standard error),\n"
-        "2 connecting or identifying failed, 3 bad arguments or files.\n")
+        "Exit status: 0 success, 1 parameters failed (listed on standard error) or the\n"
+        "update failed, 2 connecting or identifying failed, 3 bad arguments or files,\n"
+        "4 no firmware update offered for the device.\n")
         .arg(QLatin1String(defaults::kMasterKey));
 }
 
@@ -170,6 +176,9 @@ std::optional<Options> Parse(const QStringList& arguments, QString* error) {
             o.yes = true;
         } else if (a == QLatin1String("--battery")) {
             o.battery = true;
+        } else if (a == QLatin1String("--file")) {
+            if (!value(o.hexFile))
+                return fail(QStringLiteral("--file needs a HEX file name"));
         } else if (a == QLatin1String("--log")) {
             if (!value(o.logFile))
                 return fail(QStringLiteral("--log needs a file name"));
@@ -190,6 +199,8 @@ std::optional<Options> Parse(const QStringList& arguments, QString* error) {
     }
     if (o.command.isEmpty())
         return fail(QStringLiteral("no command given"));
+    if (!o.hexFile.isEmpty() && o.command != QLatin1String("update"))
+        return fail(QStringLiteral("--file belongs to the update command"));
     if (o.demo == !o.port.isEmpty())
         return fail(QStringLiteral("give either --port NAME or --demo"));
     if (o.command == QLatin1String("erase-history") && !o.yes)
@@ -218,6 +229,14 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Envi
             hasPage = hasPage || settings.SectionExists(QLatin1String(section));
         if (!settings.LoadError().isEmpty() || !hasPage) {
             err << "no page settings in " << o.argument << Qt::endl;
+            return kUsage;
+        }
+    }
+
+    if (!o.hexFile.isEmpty()) {
+        const firmware::HexRows file = firmware::ReadHexFile(o.hexFile);
+        if (!file.opened || file.rows.empty()) {
+            err << "no firmware rows in " << o.hexFile << Qt::endl;
             return kUsage;
         }
     }
@@ -293,6 +312,18 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Envi
     } else if (o.command == QLatin1String("reboot")) {
         c.Reboot();
         restarted = true;
+    } else if (o.command == QLatin1String("update")) {
+        const int status = RunUpdate(window, c, o, err);
+        if (status != kNoUpdateOffered) {
+            // The device restarted into its new firmware or sits in its loader.
+            if (c.DeviceController())
+                c.ReleaseDevice();
+            c.SetConnected(false);
+        } else {
+            c.Disconnect();
+        }
+        writeLog();
+        return status;
     }
 
     const bool lost = c.DeviceController() == nullptr;

@@ -165,7 +165,8 @@ bool TVQ9FormsController::DoConnect() {
     m_main.SetBatteryMode(0);
     TFormConnect dialog(&m_main, Dialogs(), QString::fromLatin1(defaults::kMasterKey), m_environment);
     LoadConnectSettings(dialog);
-    const bool ok = Dialogs().Exec(dialog) == QDialog::Accepted;
+    // After a firmware update the connection is made again as it was.
+    const bool ok = m_main.UpdateReconnectRequested() || Dialogs().Exec(dialog) == QDialog::Accepted;
     // The typed number is kept whatever the answer.
     dialog.RememberPhone();
     SaveConnectSettings(dialog);

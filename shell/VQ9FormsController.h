@@ -2,6 +2,7 @@
 
 #include "shell/FormsController.h"
 #include "shell/fConnect.h"
+#include "update/fUpdateInsertion.h"
 
 #include <memory>
 
@@ -57,6 +58,14 @@ public:
     void SaveConnectSettings(const TFormConnect& dialog);
     // One tick of the main window's poll timer.
     void PollConnection();
+
+    // Firmware update from a HEX file chosen in its dialog, on this thread.
+    void UpdateFromFile();
+    // The rows through the boot loader with the main window's bar; the log
+    // says why it failed. A link failure disconnects.
+    LoaderResult UpdateFromRows(const std::vector<firmware::HexRow>& rows,
+                                TFileUpdateProgress& progress);
+    Clock& GetClock() { return *m_environment.clock; }
 
     // Device-wide commands: a link failure disconnects, anything else is swallowed.
     void Reboot();

@@ -8,6 +8,7 @@
 #include "history/fATests.h"
 #include "link/Exceptions.h"
 #include "shell/VQ9FormsController.h"
+#include "update/fUpdateIns.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -72,6 +73,8 @@ TFormMain::TFormMain(TUserDialogs& dialogs, const QString& programFolder, const 
 
 TFormMain::~TFormMain() {
     // The controller saves the pages, which live in this window.
+    m_updateBusy.reset();
+    m_updateIns.reset();
     m_commands.reset();
     m_controller.reset();
 }
@@ -85,12 +88,7 @@ void TFormMain::SetController(std::unique_ptr<TVQ9FormsController> controller) {
     auto on = [this](QAction* action, auto member) {
         connect(action, &QAction::triggered, m_commands.get(), member);
     };
-    auto connectCommand = [this, c] {
-        if (c->Busy())
-            return;
-        SetStatusPanelText(VersionPanel, QString());
-        c->Connect();
-    };
+    auto connectCommand = [this] { ConnectCommand(); };
     on(tbConnect, connectCommand);
     on(mnuConnect, connectCommand);
     on(tbDisconnect, [c] { c->DisconnectCommand(); });
@@ -108,6 +106,8 @@ void TFormMain::SetController(std::unique_ptr<TVQ9FormsController> controller) {
     on(tbDefaultAll, [c] { c->DefaultAllPages(); });
     on(mnuDefaultAll, [c] { c->DefaultAllPages(); });
     on(mnuReboot, [c] { c->Reboot(); });
+    on(mnuUpdateFromFile, [c] { c->UpdateFromFile(); });
+    CreateUpdateWindows(c->GetClock());
     on(mnuSave, [this, c] {
         const QString name = m_dialogs.SaveFileName(this);
         if (!name.isEmpty())
@@ -194,6 +194,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         return;
     }
     if (m_controller) {
+        m_updateBusy.reset();
         m_controller->Disconnect();
         m_commands.reset();
         m_controller.reset();  // saves the pages to current.ini

@@ -3,9 +3,12 @@
 #include "protocol/ControllerHost.h"
 #include "shell/fAppMain.h"
 
+#include "shell/FormsController.h"
+
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QProgressBar;
 class TFormAbout;
@@ -13,6 +16,7 @@ class TMsgFile;
 class TTerminalForm;
 class TUserDialogs;
 class TVQ9FormsController;
+class TformUpdateIns;
 
 // VelkorQ9's main window: the frame plus the poll timer, the reboot and
 // firmware-update menu items, the update progress bar in the status bar and the
@@ -49,6 +53,14 @@ public:
     void OperationFinished() override;
     void SaveLog();
 
+    // Firmware update (fMainUpdate.cpp). The connect command: connect, then
+    // offer a carried image that suits the device and is newer.
+    void ConnectCommand();
+    void OfferUpdate();
+    // The update window asks the next connect command to skip its dialog.
+    bool UpdateReconnectRequested() const;
+    TformUpdateIns* UpdateWindow() const { return m_updateIns.get(); }
+
     QTimer Timer1;
     QAction* sepReboot;
     QAction* mnuReboot;
@@ -61,6 +73,7 @@ protected:
 
 private:
     void ScrollToNewLine(const QModelIndex& parent, int first);
+    void CreateUpdateWindows(Clock& clock);
 
     TUserDialogs& m_dialogs;
     std::unique_ptr<TVQ9FormsController> m_controller;
@@ -69,4 +82,8 @@ private:
     int m_batteryMode = 0;
     bool m_updateUnlocked = false;
     bool m_closePending = false;
+    // The update window stands apart from this window, which it disables.
+    std::unique_ptr<TformUpdateIns> m_updateIns;
+    // Held while the update window shows: no other command reaches the device.
+    std::optional<TFormAppMainController::BusyScope> m_updateBusy;
 };

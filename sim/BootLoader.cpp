@@ -18,11 +18,12 @@ void BootLoader::Enter() {
     m_xor = {};
     m_accepted = 0;
     m_lastBlock = -1;
+    m_identityTries = 0;
 }
 
 BootLoader::Answer BootLoader::Handle(const QString& command) {
     if (command == QLatin1String("v"))
-        return {kIdentity};
+        return {++m_identityTries >= m_identityOnTry ? kIdentity : QByteArray()};
     if (command == QLatin1String("BL"))
         return {kOk};
     if (command == QLatin1String("BE")) {
@@ -51,6 +52,16 @@ BootLoader::Answer BootLoader::Write(const QString& command) {
         check ^= static_cast<quint8>(b);
     if (check != m.captured(3).toInt(nullptr, 16))
         return {kError};
+    // Blocks come in order, eight rows apart; only the last one may come again.
+    constexpr int kRowsPerBlock = kMaxBlockBytes / kRowBytes;
+    if (m_lastBlock >= 0 && block != m_lastBlock && block != m_lastBlock + kRowsPerBlock)
+        return {kError};
+    if (m_echoOther > 0) {
+        --m_echoOther;
+        const QByteArray other =
+            QByteArray::number(block + kRowsPerBlock, 16).toUpper().rightJustified(4, '0');
+        return {other + "\r\n" + kOk};
+    }
 
     // A block sent again (its answer was lost) replaces itself in its XOR.
     if (block == m_lastBlock) {

@@ -32,6 +32,12 @@ public:
     QByteArray Image() const;
     int BlocksAccepted() const { return m_accepted; }
 
+    // Faults a test sets; they outlive a new "BL".
+    // The next count blocks are not taken and answered with another number.
+    void EchoOtherBlock(int count) { m_echoOther = count; }
+    // "v" goes unanswered until its tries-th time since the last "BL".
+    void AnswerIdentityOnTry(int tries) { m_identityOnTry = tries; }
+
 private:
     Answer Write(const QString& command);
     Answer Finish(const QString& command);
@@ -43,4 +49,7 @@ private:
     int m_accepted = 0;
     int m_lastBlock = -1;
     quint8 m_lastCheck = 0;
+    int m_echoOther = 0;
+    int m_identityOnTry = 1;
+    int m_identityTries = 0;
 };

@@ -51,6 +51,7 @@ public:
     HistoryRing& History() { return *m_history; }
     const HistoryRing& History() const { return *m_history; }
     const BootLoader& Loader() const { return m_loader; }
+    BootLoader& Loader() { return m_loader; }
     quint8 Outputs() const { return m_outputs; }
     bool Restarting() const;
 

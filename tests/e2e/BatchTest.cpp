@@ -180,3 +180,61 @@ TEST(Batch, PortWhereNothingAnswersExitsWithTheVersionError) {
     EXPECT_EQ(r.status, batch::kConnectFailed);
     EXPECT_TRUE(r.err.contains("Не смогли прочесть версию")) << r.err.toStdString();
 }
+
+// ---- firmware update
+
+TEST(Batch, UpdateSaysWhyItDoesNothing) {
+    QTemporaryDir dir;
+    const QString header = dir.filePath("header.hex");
+    QFile f(header);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("REV 11.004.335\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n");
+    f.close();
+    struct Case {
+        QStringList args;
+        int status;
+        QString err;
+    };
+    const Case cases[] = {
+        // The demo device runs the carried image's firmware already.
+        {{"--demo", "update"}, batch::kNoUpdateOffered,
+         "no firmware update offered for REV 11.004.335 on PIC18F67K22 M45PE16 with ADC: the "
+         "carried image is REV 11.004.335\n"},
+        {{"--demo", "update", "--file", dir.filePath("missing.hex")}, batch::kUsage,
+         "no firmware rows in"},
+        {{"--demo", "update", "--file", header}, batch::kUsage, "no firmware rows in"},
+        {{"--demo", "--file", header, "identify"}, batch::kUsage, "--file belongs to the update command"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = RunProgram(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.err.endsWith(c.err) || r.err.contains(c.err)) << r.err.toStdString();
+    }
+}
+
+TEST(Batch, UpdateFromAFileTakesTheRowsBeforeAJump) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fw.hex");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int row = 0; row < 10; ++row) {
+        const int address = row == 9 ? 0x400 : row * 16;
+        QByteArray data(16, char(row));
+        quint8 sum = 16 + quint8(address >> 8) + quint8(address);
+        for (char b : data)
+            sum += quint8(b);
+        f.write(":10" + QByteArray::number(address, 16).toUpper().rightJustified(4, '0') + "00" +
+                data.toHex().toUpper() + QByteArray::number(quint8(-sum), 16).toUpper().rightJustified(2, '0') +
+                "\r\n");
+    }
+    f.close();
+    const Result r = RunProgram({"--demo", "update", "--file", path});
+    EXPECT_EQ(r.status, batch::kOk) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("read 9 rows of 16 bytes from " + path +
+                               " (reading stopped at line 10: address jump)"))
+        << r.err.toStdString();
+    // Not a spinner: whole lines, the last one at 100 %.
+    EXPECT_TRUE(r.err.contains("update: 100% done, 0 s left\n")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains('\r'));
+}

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 // Every command that talks to the device against every way the line can fail:
 // the program ends connected with the failure shown, or disconnected after a
@@ -107,8 +109,12 @@ void Inject(SimProgramRig& r, Fault fault, const Command& command) {
 
 } // namespace
 
-TEST(FaultMatrix, EveryCommandEndsCleanlyWhateverTheLineDoes) {
-    for (const Command& command : kCommands) {
+// One instance per command (so they run side by side), every fault in each.
+class FaultMatrix : public ::testing::TestWithParam<int> {};
+
+TEST_P(FaultMatrix, CommandEndsCleanlyWhateverTheLineDoes) {
+    const Command& command = kCommands[GetParam()];
+    {
         for (const Fault fault : kFaults) {
             if (fault == Fault::Cancel && !command.progress)
                 continue;  // nothing to press
@@ -169,3 +175,10 @@ TEST(FaultMatrix, EveryCommandEndsCleanlyWhateverTheLineDoes) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, FaultMatrix, ::testing::Range(0, int(std::size(kCommands))),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             std::string name = kCommands[param.param].name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });

@@ -7,12 +7,13 @@
 
 #include <algorithm>
 
-// Real time, compressed: every sleep counts in full on the clock but lasts a
-// fraction of a millisecond, so a link's time-outs run out at once while a
-// real simulator on the other side still gets real time to answer.
+// Real time, compressed tenfold: every sleep counts in full on the clock but
+// lasts a tenth of that, so a link's time-outs run out quickly while a real
+// simulator on the other side, even on a busy machine, still gets real time
+// to answer.
 class FastClock final : public Clock {
 public:
-    static constexpr unsigned long kRealSleepUs = 200;
+    static constexpr int kCompression = 10;
 
     qint64 ElapsedMs() const override { return m_real.ElapsedMs() + m_skipped; }
     void Sleep(int ms) override { Pass(ms); }
@@ -26,8 +27,9 @@ private:
     void Pass(int ms) {
         if (ms <= 0)
             return;
-        QThread::usleep(kRealSleepUs);
-        m_skipped += std::max(0, ms - 1);
+        const unsigned long realUs = std::max(200UL, 1000UL * unsigned(ms) / kCompression);
+        QThread::usleep(realUs);
+        m_skipped += std::max<qint64>(0, ms - qint64(realUs / 1000));
     }
 
     RealClock m_real;

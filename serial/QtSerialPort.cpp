@@ -31,7 +31,8 @@ void QtSerialPort::Open(const QString& name, int baudRate) {
     // Settings after opening: some drivers reject them on a closed port.
     const bool ok = m_port.setBaudRate(baudRate) && m_port.setDataBits(QSerialPort::Data8) &&
                     m_port.setParity(QSerialPort::NoParity) &&
-                    m_port.setStopBits(QSerialPort::OneStop) &&
+                    m_port.setStopBits(StopBits() == 2 ? QSerialPort::TwoStop
+                                                            : QSerialPort::OneStop) &&
                     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!ok) {
         const QString reason = m_port.errorString();

@@ -7,10 +7,14 @@
 #include <memory>
 
 // Exactly what the link needs of a serial port. Line settings are fixed by the
-// callers: 8 data bits, no parity, 1 stop bit, no flow control.
+// callers: 8 data bits, no parity, no flow control, 1 stop bit unless set.
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
+
+    // 1 or 2; takes effect at the next Open.
+    void SetStopBits(int bits) { m_stopBits = bits == 2 ? 2 : 1; }
+    int StopBits() const { return m_stopBits; }
 
     // Throws TSerialPortException with the system's reason when the port cannot be opened.
     virtual void Open(const QString& name, int baudRate) = 0;
@@ -30,6 +34,9 @@ public:
     virtual void SetRts(bool on) = 0;
     // Blocks up to ms for input; true when some is pending.
     virtual bool WaitForInput(int ms) = 0;
+
+private:
+    int m_stopBits = 1;
 };
 
 // The system's serial port (Qt SerialPort). The object belongs to the thread

@@ -3,15 +3,13 @@
 #include "common/Clock.h"
 #include "common/ContactIdCheck.h"
 #include "common/Cp1251.h"
+#include "common/ProgramDefaults.h"
 #include "legacy/Modem.h"
 #include "legacy/OutArray.h"
 #include "legacy/PageValues.h"
 
 #include <QRegularExpression>
 
-#ifndef VELKOR_DEFAULT_MASTER_KEY
-#define VELKOR_DEFAULT_MASTER_KEY "1234"
-#endif
 
 namespace {
 
@@ -315,7 +313,7 @@ void TDevRetranslator::Connect() {
             password = NoLineBreaks(m_password);
         }
         if (password.isEmpty())
-            password = QStringLiteral(VELKOR_DEFAULT_MASTER_KEY);
+            password = QString::fromLatin1(defaults::kMasterKey);
         m_link->Time().Sleep(kPasswordSettleMs);
         m_link->DrainInput(true);
         m_link->PostProgress(QStringLiteral("Идёт проверка пароля!"));

@@ -2,13 +2,11 @@
 
 #include "common/Clock.h"
 #include "common/Cp1251.h"
+#include "common/ProgramDefaults.h"
 #include "legacy/Device.h"
 #include "legacy/OutArray.h"
 #include "serial/CommException.h"
 
-#ifndef VELKOR_DEFAULT_MASTER_KEY
-#define VELKOR_DEFAULT_MASTER_KEY "1234"
-#endif
 
 const QString TModem::kProgressTarget = QStringLiteral("dlgSplash/Panel2");
 const QString TModem::kDisconnectTarget = QStringLiteral("Form1/tbtnDisconnect");
@@ -102,7 +100,7 @@ void TModem::Execute() {
     if (!IsModemLink()) {
         m_shutdownTalk = true;
         QString reply;
-        SendCommand(QStringLiteral("+I") + QStringLiteral(VELKOR_DEFAULT_MASTER_KEY) + kCrLf, reply,
+        SendCommand(QStringLiteral("+I") + QString::fromLatin1(defaults::kMasterKey) + kCrLf, reply,
                     true, true, 0, QStringLiteral("OK"), kFarewellTimeoutMs, 1);
         m_shutdownTalk = false;
     }

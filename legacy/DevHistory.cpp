@@ -71,119 +71,96 @@ std::optional<QDateTime> TDevRetranslator::RecordTimeAt(quint16 index, bool* ok)
     return ParseRecordTime(ValueOf(reply));
 }
 
-void TDevRetranslator::ReadHistoryNewest() {
+// "+p", with "+i" for the newest window, then the times of the newest record
+// and of the slot written next; nothing after a failed exchange (already
+// reported) or for an empty memory.
+std::optional<TDevRetranslator::Ring> TDevRetranslator::ReadRing(bool newest) {
     QString reply;
     if (!HistoryExchange(QStringLiteral("+p"), kReplyTimeoutMs, reply))
-        return;
+        return std::nullopt;
     const std::optional<quint32> p = HexValue(ValueOf(reply));
-    if (!p || *p > 0xFFFF)
-        return HistoryFailed();
-    const int P = static_cast<int>(*p);
-    const int N = P == 0 ? 0xFFFF : P - 1;
-    if (!HistoryExchange(QStringLiteral("+i"), kReplyTimeoutMs, reply))
-        return;
-    const std::optional<quint32> sent = HexValue(ValueOf(reply));
-    if (!sent || *sent > 0xFFFF)
-        return HistoryFailed();
-    m_sentPointer = static_cast<quint16>(*sent);
-
-    bool ok = false;
-    const std::optional<QDateTime> t1 = RecordTimeAt(static_cast<quint16>(N), &ok);
-    if (!ok)
-        return;
-    if (!t1 && P == 0)
-        return; // empty memory
-    const std::optional<QDateTime> t2 = RecordTimeAt(static_cast<quint16>(P), &ok);
-    if (!ok)
-        return;
-    const bool wrapped = t1 && t2 && *t1 > *t2;
-    int S;
-    bool back;
-    if (wrapped) {
-        S = (N + kWindowBack) % kIndexModulus;
-        back = true;
-    } else {
-        S = N > kHistoryRows ? N - kHistoryRows : 0;
-        back = N > kHistoryRows;
+    if (!p || *p > 0xFFFF) {
+        HistoryFailed();
+        return std::nullopt;
     }
-    if (N < S) {
-        if (!HistoryExchange(QStringLiteral("+r0000") + Hex4(N), kHistoryRangeTimeoutMs, reply))
+    Ring ring;
+    ring.writePointer = static_cast<int>(*p);
+    ring.newest = ring.writePointer == 0 ? 0xFFFF : ring.writePointer - 1;
+    if (newest) {
+        if (!HistoryExchange(QStringLiteral("+i"), kReplyTimeoutMs, reply))
+            return std::nullopt;
+        const std::optional<quint32> sent = HexValue(ValueOf(reply));
+        if (!sent || *sent > 0xFFFF) {
+            HistoryFailed();
+            return std::nullopt;
+        }
+        m_sentPointer = static_cast<quint16>(*sent);
+    }
+    bool ok = false;
+    const std::optional<QDateTime> t1 = RecordTimeAt(static_cast<quint16>(ring.newest), &ok);
+    if (!ok || (newest && !t1 && ring.writePointer == 0))
+        return std::nullopt;
+    const std::optional<QDateTime> t2 = RecordTimeAt(static_cast<quint16>(ring.writePointer), &ok);
+    if (!ok)
+        return std::nullopt;
+    ring.wrapped = t1 && t2 && *t1 > *t2;
+    return ring;
+}
+
+// The window from start up to end, over the end of the index range in two
+// reads; the newest record of the window lands in row 1.
+void TDevRetranslator::ShowWindow(int end, int start, bool back) {
+    QString reply;
+    if (end < start) {
+        if (!HistoryExchange(QStringLiteral("+r0000") + Hex4(end), kHistoryRangeTimeoutMs, reply))
             return;
-        FillHistoryRows(reply, N);
-        if (!HistoryExchange(QStringLiteral("+r") + Hex4(S + 1) + QStringLiteral("FFFF"),
+        FillHistoryRows(reply, end);
+        if (!HistoryExchange(QStringLiteral("+r") + Hex4(start + 1) + QStringLiteral("FFFF"),
                              kHistoryRangeTimeoutMs, reply))
             return;
         FillHistoryRows(reply, kHistoryRows);
-        m_canGoBack = back;
-        if (back)
-            m_windowStart = static_cast<quint16>(S);
-        SetBackButton(back);
-    } else {
-        if (!HistoryExchange(QStringLiteral("+r") + Hex4(S) + Hex4(N), kHistoryRangeTimeoutMs,
-                             reply))
-            return;
-        m_canGoBack = back;
-        if (back)
-            m_windowStart = static_cast<quint16>(S);
-        SetBackButton(back);
-        FillHistoryRows(reply, N - S);
+    } else if (!HistoryExchange(QStringLiteral("+r") + Hex4(start) + Hex4(end),
+                                kHistoryRangeTimeoutMs, reply)) {
+        return;
     }
+    m_canGoBack = back;
+    if (back)
+        m_windowStart = static_cast<quint16>(start);
+    SetBackButton(back);
+    if (end >= start)
+        FillHistoryRows(reply, end - start);
+}
+
+void TDevRetranslator::ReadHistoryNewest() {
+    const std::optional<Ring> ring = ReadRing(true);
+    if (!ring)
+        return;
+    const int N = ring->newest;
+    if (ring->wrapped)
+        ShowWindow(N, (N + kWindowBack) % kIndexModulus, true);
+    else
+        ShowWindow(N, N > kHistoryRows ? N - kHistoryRows : 0, N > kHistoryRows);
 }
 
 void TDevRetranslator::ReadHistoryBack() {
     if (!m_canGoBack)
         return;
-    QString reply;
-    if (!HistoryExchange(QStringLiteral("+p"), kReplyTimeoutMs, reply))
-        return;
-    const std::optional<quint32> p = HexValue(ValueOf(reply));
-    if (!p || *p > 0xFFFF)
-        return HistoryFailed();
-    const int P = static_cast<int>(*p);
-    const int N = P == 0 ? 0xFFFF : P - 1;
-    bool ok = false;
-    const std::optional<QDateTime> t1 = RecordTimeAt(static_cast<quint16>(N), &ok);
-    if (!ok)
-        return;
-    const std::optional<QDateTime> t2 = RecordTimeAt(static_cast<quint16>(P), &ok);
-    if (!ok)
+    const std::optional<Ring> ring = ReadRing(false);
+    if (!ring)
         return;
     const int E = m_windowStart;
-    int S;
-    bool back;
-    if (t1 && t2 && *t1 > *t2) {
-        S = (E + kWindowBack) % kIndexModulus;
-        back = true;
-        const bool inside = S <= E ? (S <= P && P <= E) : (P >= S || P <= E);
-        if (inside) {
-            S = P;
-            back = false;
-        }
-    } else {
-        S = E > kHistoryRows ? E - kHistoryRows : 0;
-        back = E > kHistoryRows;
+    const int P = ring->writePointer;
+    if (!ring->wrapped) {
+        ShowWindow(E, E > kHistoryRows ? E - kHistoryRows : 0, E > kHistoryRows);
+        return;
     }
-    if (E < S) {
-        if (!HistoryExchange(QStringLiteral("+r0000") + Hex4(E), kHistoryRangeTimeoutMs, reply))
-            return;
-        FillHistoryRows(reply, E);
-        if (!HistoryExchange(QStringLiteral("+r") + Hex4(S + 1) + QStringLiteral("FFFF"),
-                             kHistoryRangeTimeoutMs, reply))
-            return;
-        FillHistoryRows(reply, kHistoryRows);
-        m_canGoBack = back;
-        if (back)
-            m_windowStart = static_cast<quint16>(S);
-        SetBackButton(back);
-    } else {
-        if (!HistoryExchange(QStringLiteral("+r") + Hex4(S) + Hex4(E), kHistoryRangeTimeoutMs,
-                             reply))
-            return;
-        m_canGoBack = back;
-        m_windowStart = static_cast<quint16>(S);
-        SetBackButton(back);
-        FillHistoryRows(reply, E - S);
-    }
+    const int S = (E + kWindowBack) % kIndexModulus;
+    // The window stops at the write pointer: older slots hold newer events.
+    const bool reachesPointer = S <= E ? (S <= P && P <= E) : (P >= S || P <= E);
+    if (reachesPointer)
+        ShowWindow(E, P, false);
+    else
+        ShowWindow(E, S, true);
 }
 
 void TDevRetranslator::FillHistoryRows(const QString& reply, int start) {

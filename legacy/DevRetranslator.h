@@ -111,6 +111,13 @@ private:
     void PostSeparator(bool leadingBlank);
     void ShowPage(TPage page);
 
+    struct Ring {
+        int writePointer = 0;
+        int newest = 0;
+        bool wrapped = false;
+    };
+    std::optional<Ring> ReadRing(bool newest);
+    void ShowWindow(int end, int start, bool back);
     bool HistoryExchange(const QString& command, int timeoutMs, QString& reply);
     void HistoryFailed();
     std::optional<QDateTime> RecordTimeAt(quint16 index, bool* ok);

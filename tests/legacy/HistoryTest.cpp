@@ -72,7 +72,9 @@ TEST(LegacyHistoryRows, ReplyWithoutOkOrLineEndsStillEnds) {
     Rows r;
     r.Fill(QStringLiteral("0001>") + Record(QStringLiteral("261213090507"), QLatin1Char('1'), QStringLiteral("005")), 1);
     EXPECT_EQ(r.At(2, 0), QStringLiteral("1"));
+    const auto before = r.cells.size();
     r.Fill(QStringLiteral("\r\n\r\ngarbage\r"), 1);
+    EXPECT_EQ(r.cells.size(), before);
 }
 
 TEST(LegacyHistoryRows, ChecksumCountsZeroAsTen) {

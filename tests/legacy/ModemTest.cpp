@@ -237,3 +237,16 @@ TEST(LegacyModem, SendCommandRetriesAndReportsPartialReplies) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LegacyModem, RequestsEndWithTheLink) {
+    ModemRig rig{QString()};
+    rig.modem.SetRequest(3);
+    EXPECT_EQ(rig.modem.CurrentRequest(), 1); // the connect request runs first
+    rig.modem.Terminate();
+    rig.modem.SetRequest(5);
+    EXPECT_EQ(rig.modem.CurrentRequest(), 0);
+}
+
+} // namespace

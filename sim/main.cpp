@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         Print(stderr, QStringLiteral("velkor-sim: %1 -> %2\n").arg(cl.linkPath, sim.PortName()));
     Print(stderr,
           QStringLiteral("velkor-sim: %1%2 on %3, stop with Ctrl+C\n")
-              .arg(sim.Firmware(),
+              .arg(cl.options.legacy ? cl.options.legacyDevice.firmware + QStringLiteral(" (older device)")
+                                     : sim.Firmware(),
                    cl.options.modem ? QStringLiteral(" behind a modem (ATD to call)") : QString(),
                    sim.PortName()));
 

@@ -9,10 +9,9 @@
 
 namespace {
 
-const char* const kUsage =
-    "Usage: VelkorGSM --batch ... (see VelkorGSM --batch --help)\n"
-    "\n"
-    "The configuration program for the older GSM-Q9 firmware (REV 11).\n";
+const char* const kUsage = "Usage: VelkorGSM --batch ... (see VelkorGSM --batch --help)\n"
+                           "\n"
+                           "The configuration program for the older GSM-Q9 firmware (REV 11).\n";
 
 } // namespace
 

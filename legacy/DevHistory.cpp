@@ -188,7 +188,7 @@ void TDevRetranslator::FillHistoryRows(const QString& reply, int start) {
             const QChar qualifier = record.size() > 20 ? record[20] : QChar();
             if (qualifier == QLatin1Char('1') || qualifier == QLatin1Char('3')) {
                 cell(4, qualifier == QLatin1Char('1') ? QStringLiteral("Тревога")
-                                                       : QStringLiteral("Восстановление"));
+                                                      : QStringLiteral("Восстановление"));
                 cell(3, record.mid(21, 3));
             } else {
                 cell(4, QStringLiteral(" "));
@@ -198,8 +198,8 @@ void TDevRetranslator::FillHistoryRows(const QString& reply, int start) {
             cell(7, record.mid(26, 3));
             const QChar computed = ContactIdChecksum(record.mid(14, 15));
             const QChar stored = record.size() > 29 ? record[29].toUpper() : QChar();
-            const bool good = stored == computed ||
-                              (stored == QLatin1Char('0') && computed == QLatin1Char('A'));
+            const bool good =
+                stored == computed || (stored == QLatin1Char('0') && computed == QLatin1Char('A'));
             cell(9, good ? QStringLiteral("Да") : QStringLiteral("Нет"));
             const bool passed = m_sentPointer != 0xFFFF && m_sentPointer >= *index;
             cell(10, passed ? QStringLiteral("Да") : QStringLiteral("Нет"));

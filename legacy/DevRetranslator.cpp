@@ -10,7 +10,6 @@
 
 #include <QRegularExpression>
 
-
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -65,14 +64,22 @@ bool HasOkWord(const QString& text) {
 
 QString FormName(TPage page) {
     switch (page) {
-    case TPage::Common: return QStringLiteral("formCommon");
-    case TPage::Channels: return QStringLiteral("formChannels");
-    case TPage::GPRS: return QStringLiteral("formGPRS");
-    case TPage::Phones: return QStringLiteral("formPhones");
-    case TPage::History: return QStringLiteral("formHistory");
-    case TPage::Sh: return QStringLiteral("formSh");
-    case TPage::Records: return QStringLiteral("formRecords");
-    case TPage::Debug: return QStringLiteral("form_Debug");
+    case TPage::Common:
+        return QStringLiteral("formCommon");
+    case TPage::Channels:
+        return QStringLiteral("formChannels");
+    case TPage::GPRS:
+        return QStringLiteral("formGPRS");
+    case TPage::Phones:
+        return QStringLiteral("formPhones");
+    case TPage::History:
+        return QStringLiteral("formHistory");
+    case TPage::Sh:
+        return QStringLiteral("formSh");
+    case TPage::Records:
+        return QStringLiteral("formRecords");
+    case TPage::Debug:
+        return QStringLiteral("form_Debug");
     }
     return {};
 }
@@ -254,10 +261,19 @@ void TDevRetranslator::ProcessRequest(quint8 code, int arg) {
     case 10:
         ReadHistoryBack();
         break;
-    case 8: case 9: case 11: case 12: case 13: case 14: case 15: case 18: case 21:
+    case 8:
+    case 9:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 18:
+    case 21:
         Records(code);
         break;
-    case 19: case 20:
+    case 19:
+    case 20:
         DebugRow(code, arg);
         break;
     default:
@@ -421,13 +437,26 @@ void TDevRetranslator::SetDeviceTime() {
 void TDevRetranslator::ReadPage() {
     Set(QStringLiteral("Form1/tv1"), QStringLiteral("false"));
     switch (m_page.load()) {
-    case TPage::Common: ReadCommon(); break;
-    case TPage::GPRS: ReadGprs(); break;
-    case TPage::Channels: ReadChannels(); break;
-    case TPage::Phones: ReadPhones(); break;
-    case TPage::Sh: ReadLoops(); break;
-    case TPage::History: ReadHistoryNewest(); break;
-    default: break;
+    case TPage::Common:
+        ReadCommon();
+        break;
+    case TPage::GPRS:
+        ReadGprs();
+        break;
+    case TPage::Channels:
+        ReadChannels();
+        break;
+    case TPage::Phones:
+        ReadPhones();
+        break;
+    case TPage::Sh:
+        ReadLoops();
+        break;
+    case TPage::History:
+        ReadHistoryNewest();
+        break;
+    default:
+        break;
     }
     Set(QStringLiteral("Form1/tv1"), QStringLiteral("true"));
 }
@@ -435,12 +464,23 @@ void TDevRetranslator::ReadPage() {
 void TDevRetranslator::WritePage() {
     Set(QStringLiteral("Form1/tv1"), QStringLiteral("false"));
     switch (m_page.load()) {
-    case TPage::Common: WriteCommon(); break;
-    case TPage::GPRS: WriteGprs(); break;
-    case TPage::Channels: WriteChannels(); break;
-    case TPage::Phones: WritePhones(); break;
-    case TPage::Sh: WriteLoops(); break;
-    default: break;
+    case TPage::Common:
+        WriteCommon();
+        break;
+    case TPage::GPRS:
+        WriteGprs();
+        break;
+    case TPage::Channels:
+        WriteChannels();
+        break;
+    case TPage::Phones:
+        WritePhones();
+        break;
+    case TPage::Sh:
+        WriteLoops();
+        break;
+    default:
+        break;
     }
     Set(QStringLiteral("Form1/tv1"), QStringLiteral("true"));
 }
@@ -459,8 +499,8 @@ void TDevRetranslator::ShowPage(TPage page) {
 void TDevRetranslator::ReadAll() {
     PostSeparator(true);
     m_link->PostLog(QStringLiteral("Читаем всё"), false, true);
-    for (TPage page : {TPage::Common, TPage::Channels, TPage::GPRS, TPage::Phones, TPage::History,
-                       TPage::Sh}) {
+    for (TPage page :
+         {TPage::Common, TPage::Channels, TPage::GPRS, TPage::Phones, TPage::History, TPage::Sh}) {
         ShowPage(page);
         ReadPage();
         if (Stopped())
@@ -535,7 +575,7 @@ void TDevRetranslator::ReadCommon() {
 
     if (ExchangeAndMark(QStringLiteral("+M"), t("lbATests"), value)) {
         std::optional<quint32> slotTimes[3] = {HexValue(value.mid(0, 4)), HexValue(value.mid(4, 4)),
-                                           HexValue(value.mid(8, 4))};
+                                               HexValue(value.mid(8, 4))};
         if (value.size() < 12 || !slotTimes[0] || !slotTimes[1] || !slotTimes[2]) {
             Colour(t("lbATests"), kRed);
         } else {
@@ -700,8 +740,8 @@ void TDevRetranslator::WriteGprs() {
     text("+F", "etSIM2Login", 16, "lbetSIM2Login");
     text("+L", "etSIM2Pswd", 16, "lbetSIM2Pswd");
     send("+d", HexFit(v("etPauseServer"), 4), "lbetPauseServer");
-    const int flags = (v("cb11") == QLatin1String("true") ? 1 : 0) |
-                      (v("cb12") == QLatin1String("true") ? 2 : 0);
+    const int flags =
+        (v("cb11") == QLatin1String("true") ? 1 : 0) | (v("cb12") == QLatin1String("true") ? 2 : 0);
     const bool came = ExchangeAndMark(QStringLiteral("+c") + Hex(flags, 2), t("lbcb11"), value);
     Colour(t("lbcb12"), came ? kBlue : kRed);
 }
@@ -817,8 +857,8 @@ void TDevRetranslator::ReadLoops() {
                 flag(QStringLiteral("cbSr") + n, *s & (loop == 1 ? 0x01 : 0x04));
                 flag(QStringLiteral("cbV") + n, *s & (loop == 1 ? 0x02 : 0x08));
                 const bool open = *st & (loop == 1 ? 0x10 : 0x20);
-                Set(t(QStringLiteral("sh") + n), open ? QStringLiteral("clRed")
-                                                      : QStringLiteral("clLime"));
+                Set(t(QStringLiteral("sh") + n),
+                    open ? QStringLiteral("clRed") : QStringLiteral("clLime"));
                 Set(t(QStringLiteral("lb") + n),
                     open ? QStringLiteral("Разомкнут") : QStringLiteral("Замкнут"));
             }

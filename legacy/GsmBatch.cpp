@@ -86,7 +86,8 @@ private:
             const auto& c = static_cast<const TControlOut&>(e);
             if (c.target == TModem::kProgressTarget)
                 progress = c.text;
-            else if (c.target == QLatin1String("dlgSplash/Button1") && c.text == QLatin1String("Click"))
+            else if (c.target == QLatin1String("dlgSplash/Button1") &&
+                     c.text == QLatin1String("Click"))
                 connected = true;
             shown.Apply(e);
             return;
@@ -126,7 +127,8 @@ QList<QStringList> HistoryCells(const Screen& screen) {
         const QString& kind = line[historygrid::kAlarmColumn];
         if (!code.isEmpty() && !kind.isEmpty() && line[historygrid::kEventColumn].isEmpty() &&
             messages.RowCount() > 0)
-            line[historygrid::kEventColumn] = messages.MessageTextOf(historygrid::EventKey(code, kind));
+            line[historygrid::kEventColumn] =
+                messages.MessageTextOf(historygrid::EventKey(code, kind));
         cells << line;
     }
     return cells;
@@ -136,7 +138,8 @@ QList<QStringList> HistoryCells(const Screen& screen) {
 
 QString Help() {
     return QStringLiteral(
-               "Usage: VelkorGSM --batch [--port NAME | --demo] [--phone NUMBER] [--password CODE]\n"
+               "Usage: VelkorGSM --batch [--port NAME | --demo] [--phone NUMBER] [--password "
+               "CODE]\n"
                "                         [--no-registration] [--log FILE] COMMAND\n"
                "\n"
                "Connects to the device without a window, runs one command and disconnects.\n"

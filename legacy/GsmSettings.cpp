@@ -89,7 +89,8 @@ void Load(const IniFile& ini, TPageValues& values) {
             values.Set(target, ini.ReadString(section, key, QLatin1String(k.fallback)));
             break;
         case Kind::Integer:
-            values.Set(target, QString::number(ini.ReadInteger(section, key, QString::fromLatin1(k.fallback).toInt())));
+            values.Set(target, QString::number(ini.ReadInteger(
+                                   section, key, QString::fromLatin1(k.fallback).toInt())));
             break;
         case Kind::Boolean:
             values.Set(target, ini.ReadBool(section, key, false) ? QStringLiteral("true")
@@ -98,7 +99,8 @@ void Load(const IniFile& ini, TPageValues& values) {
         }
     }
     for (int n = 1; n <= 5; ++n) {
-        QString phone = ini.ReadString(QStringLiteral("EnPhones"), QStringLiteral("Phone%1").arg(n));
+        QString phone =
+            ini.ReadString(QStringLiteral("EnPhones"), QStringLiteral("Phone%1").arg(n));
         if (phone.isEmpty())
             phone = QLatin1String(kTwoBlanks);
         values.Set(QStringLiteral("formPhones/etPhone%1").arg(n), phone);
@@ -107,12 +109,14 @@ void Load(const IniFile& ini, TPageValues& values) {
         if (ini.ValueExists(kLoops, name))
             values.Set(Target(kLoops, name), ini.ReadString(kLoops, name));
     for (const QString& name : LoopsControls(Kind::Boolean))
-        values.Set(Target(kLoops, name), ini.ReadBool(kLoops, name, false) ? QStringLiteral("true")
-                                                                            : QStringLiteral("false"));
+        values.Set(Target(kLoops, name), ini.ReadBool(kLoops, name, false)
+                                             ? QStringLiteral("true")
+                                             : QStringLiteral("false"));
     const QString channels = QStringLiteral("Channels");
     for (int n = 1; n <= 8; ++n) {
         const auto set = [&](const char* control, const QString& value) {
-            values.Set(QStringLiteral("formChannels/%1%2").arg(QLatin1String(control)).arg(n), value);
+            values.Set(QStringLiteral("formChannels/%1%2").arg(QLatin1String(control)).arg(n),
+                       value);
         };
         const auto key = [n](const char* name) { return QLatin1String(name) + QString::number(n); };
         set("se", QString::number(ini.ReadInteger(channels, key("Way"), 1)));
@@ -132,9 +136,15 @@ void Save(const TPageValues& values, IniFile& ini) {
             const QString section = QLatin1String(k.section), key = QLatin1String(k.key);
             const QString value = values.Get(QLatin1String(k.target));
             switch (k.kind) {
-            case Kind::Text: ini.WriteString(section, key, value); break;
-            case Kind::Integer: ini.WriteInteger(section, key, number(value)); break;
-            case Kind::Boolean: ini.WriteBool(section, key, value == QLatin1String("true")); break;
+            case Kind::Text:
+                ini.WriteString(section, key, value);
+                break;
+            case Kind::Integer:
+                ini.WriteInteger(section, key, number(value));
+                break;
+            case Kind::Boolean:
+                ini.WriteBool(section, key, value == QLatin1String("true"));
+                break;
             }
         }
     };
@@ -150,7 +160,8 @@ void Save(const TPageValues& values, IniFile& ini) {
     const QString channels = QStringLiteral("Channels");
     for (int n = 1; n <= 8; ++n) {
         const auto get = [&](const char* control) {
-            return values.Get(QStringLiteral("formChannels/%1%2").arg(QLatin1String(control)).arg(n));
+            return values.Get(
+                QStringLiteral("formChannels/%1%2").arg(QLatin1String(control)).arg(n));
         };
         const auto key = [n](const char* name) { return QLatin1String(name) + QString::number(n); };
         ini.WriteInteger(channels, key("Way"), number(get("se")));

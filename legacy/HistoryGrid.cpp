@@ -3,10 +3,10 @@
 namespace historygrid {
 
 QStringList Titles() {
-    return {QStringLiteral("№"),       QStringLiteral("Время"),  QStringLiteral("№ объекта"),
-            QStringLiteral("Код"),     QStringLiteral("Т\\В"),    QStringLiteral("Событие"),
-            QStringLiteral("Раздел"),  QStringLiteral("Шлейф"),  QStringLiteral("Посылка"),
-            QStringLiteral("КС"),      QStringLiteral("Передано")};
+    return {QStringLiteral("№"),      QStringLiteral("Время"),   QStringLiteral("№ объекта"),
+            QStringLiteral("Код"),    QStringLiteral("Т\\В"),    QStringLiteral("Событие"),
+            QStringLiteral("Раздел"), QStringLiteral("Шлейф"),   QStringLiteral("Посылка"),
+            QStringLiteral("КС"),     QStringLiteral("Передано")};
 }
 
 QString EventKey(const QString& code, const QString& alarmOrRestore) {

@@ -7,7 +7,6 @@
 #include "legacy/OutArray.h"
 #include "serial/CommException.h"
 
-
 const QString TModem::kProgressTarget = QStringLiteral("dlgSplash/Panel2");
 const QString TModem::kDisconnectTarget = QStringLiteral("Form1/tbtnDisconnect");
 
@@ -243,7 +242,8 @@ void TModem::DrainInput(bool log) {
         text = cp1251::decode(m_port->ReadAll());
     } catch (const TException& e) {
         if (log)
-            PortError(QStringLiteral(" # !!! Ошибка при чтении данных из COM порта: "), e.Message());
+            PortError(QStringLiteral(" # !!! Ошибка при чтении данных из COM порта: "),
+                      e.Message());
         else
             Terminate();
         return;
@@ -355,7 +355,8 @@ bool TModem::DialUp() {
     if (m_waitRegistration) {
         static const QStringList kRegistered = {
             QStringLiteral("+CREG: 0, 1"), QStringLiteral("+CREG: 0, 5"),
-            QStringLiteral("+CREG: 0,5"), QStringLiteral("+CREG:0, 5"), QStringLiteral("+CREG:0,5")};
+            QStringLiteral("+CREG: 0,5"), QStringLiteral("+CREG:0, 5"),
+            QStringLiteral("+CREG:0,5")};
         bool registered = false;
         while (!registered && !IsTerminated()) {
             QString reply;
@@ -412,7 +413,8 @@ void TModem::HangUp() {
     m_clock.Sleep(kGuardTimeMs);
     m_shutdownTalk = true;
     QString reply;
-    SendCommand(QStringLiteral("+++"), reply, true, true, 0, QStringLiteral("OK"), kPortTimeoutMs, 1);
+    SendCommand(QStringLiteral("+++"), reply, true, true, 0, QStringLiteral("OK"), kPortTimeoutMs,
+                1);
     SendCommand(QStringLiteral("ATH"), reply, true, false, 0, QStringLiteral("OK"), kPortTimeoutMs,
                 1);
     SendCommand(QStringLiteral("ATZ"), reply, true, false, 0, QStringLiteral("OK"), kPortTimeoutMs,

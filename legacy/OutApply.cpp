@@ -59,9 +59,12 @@ QObject* TOutApplier::FindInWindows(const QString& target) {
 
 bool TOutApplier::ColourByName(const QString& name, QColor* colour) {
     static const QHash<QString, QColor> kColours = {
-        {QStringLiteral("clRed"), QColor(255, 0, 0)},   {QStringLiteral("clBlue"), QColor(0, 0, 255)},
-        {QStringLiteral("clLime"), QColor(0, 255, 0)},  {QStringLiteral("clGreen"), QColor(0, 128, 0)},
-        {QStringLiteral("clGray"), QColor(128, 128, 128)}, {QStringLiteral("clWhite"), Qt::white},
+        {QStringLiteral("clRed"), QColor(255, 0, 0)},
+        {QStringLiteral("clBlue"), QColor(0, 0, 255)},
+        {QStringLiteral("clLime"), QColor(0, 255, 0)},
+        {QStringLiteral("clGreen"), QColor(0, 128, 0)},
+        {QStringLiteral("clGray"), QColor(128, 128, 128)},
+        {QStringLiteral("clWhite"), Qt::white},
         {QStringLiteral("clBlack"), Qt::black},
     };
     if (name == QLatin1String("clWindowText")) {

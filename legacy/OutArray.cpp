@@ -2,7 +2,6 @@
 
 #include "common/Clock.h"
 
-
 TOutArray::TOutArray(Clock& clock) : m_clock(clock) {}
 
 TOutArray::~TOutArray() = default;

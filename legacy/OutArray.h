@@ -12,8 +12,14 @@ class Clock;
 // "form/control" ("formCommon/etObjNum", "Form1/tbtnDisconnect"), so the link
 // thread never holds a pointer to a widget.
 struct TOutElement {
-    enum Kind : quint8 { Memo = 1, ControlValue = 2, Message = 9, Status = 10, GridCell = 11,
-                         ControlColor = 12 };
+    enum Kind : quint8 {
+        Memo = 1,
+        ControlValue = 2,
+        Message = 9,
+        Status = 10,
+        GridCell = 11,
+        ControlColor = 12
+    };
     explicit TOutElement(quint8 k) : kind(k) {}
     virtual ~TOutElement() = default;
     const quint8 kind;

@@ -65,7 +65,7 @@ struct HexField {
     char letter;
     int digits;
 };
-constexpr HexField kHexFields[] = {{'A', 2}, {'D', 2}, {'a', 4}, {'d', 4}, {'c', 2},
+constexpr HexField kHexFields[] = {{'A', 2}, {'D', 2}, {'a', 4},  {'d', 4}, {'c', 2},
                                    {'W', 6}, {'R', 4}, {'M', 12}, {'V', 2}};
 
 quint32 VersionNumber(const QString& text) {
@@ -112,8 +112,7 @@ LegacyDevice::LegacyDevice(const LegacyOptions& options, const QString& masterKe
         {QStringLiteral("l"), QStringLiteral("+79001234567")},
     };
     for (int k = 0; k < 8; ++k)
-        m_values.insert(QStringLiteral("h0%1").arg(k),
-                        QStringLiteral("10020000060089001234567"));
+        m_values.insert(QStringLiteral("h0%1").arg(k), QStringLiteral("10020000060089001234567"));
     for (int e = 0; e < 4; ++e)
         m_values.insert(QStringLiteral("n%1").arg(e, 2, 10, QLatin1Char('0')),
                         QString::number(e % 2 ? 3 : 1) + QStringLiteral("1300") +
@@ -226,8 +225,7 @@ DeviceReply LegacyDevice::Serve(const QByteArray& frame) {
     case 'r':
         return Records(arg);
     case 'w': {
-        if (arg.size() != 36 || !IsHex(arg.left(4), 4) ||
-            !IsHex(arg.mid(4).toUpper(), 32))
+        if (arg.size() != 36 || !IsHex(arg.left(4), 4) || !IsHex(arg.mid(4).toUpper(), 32))
             return Error(QStringLiteral("record write is not hex4 and 32 hex digits"));
         const int index = arg.left(4).toInt(nullptr, 16);
         if (index >= m_options.ringSize)

@@ -322,8 +322,7 @@ Simulator::Plan Simulator::PlanReply(const QByteArray& frame, bool overrun) {
         plan.reply = std::move(r.bytes);
         plan.busyMs = r.busyMs;
         plan.note = std::move(r.note);
-        plan.saveState =
-            !m_legacy && m_model->TakeChanged() && !m_options.stateFile.isEmpty();
+        plan.saveState = !m_legacy && m_model->TakeChanged() && !m_options.stateFile.isEmpty();
     }
     if (!plan.reply.isEmpty() && m_dropReplies > 0) {
         --m_dropReplies;

@@ -12,15 +12,13 @@ namespace {
 TEST(ContactIdCheck, ZeroCountsTenAndOtherCharactersTheirHexValue) {
     const std::pair<const char*, char> cases[] = {
         {"000000000000000", 'F'}, // 150 mod 15 = 0
-        {"123418113001005", '5'},
-        {"FFFFFFFFFFFFFFF", 'F'},
-        {"fffffffffffffff", 'F'},
+        {"123418113001005", '5'}, {"FFFFFFFFFFFFFFF", 'F'}, {"fffffffffffffff", 'F'},
         {"1234181130010G5", 'F'}, // a non-hex character counts 0, where "0" counts 10
-        {"111111111111111", 'F'},
-        {"211111111111111", 'E'},
+        {"111111111111111", 'F'}, {"211111111111111", 'E'},
     };
     for (const auto& [fifteen, digit] : cases)
-        EXPECT_EQ(contactid::CheckDigit(QString::fromLatin1(fifteen)), QLatin1Char(digit)) << fifteen;
+        EXPECT_EQ(contactid::CheckDigit(QString::fromLatin1(fifteen)), QLatin1Char(digit))
+            << fifteen;
 }
 
 struct Label {
@@ -41,7 +39,8 @@ std::vector<Label> Labels(const QByteArray& b, QByteArray* head) {
         const quint16 type = WordAt(b, at), length = WordAt(b, at + 2);
         if (type != 0x0204)
             break;
-        labels.push_back(Label{WordAt(b, at + 4), WordAt(b, at + 6), b.mid(at + 12, WordAt(b, at + 10))});
+        labels.push_back(
+            Label{WordAt(b, at + 4), WordAt(b, at + 6), b.mid(at + 12, WordAt(b, at + 10))});
         EXPECT_EQ(length, labels.back().text.size() + 8);
         at += 4 + length;
     }
@@ -53,7 +52,8 @@ TEST(BiffWriter, CellsColumnByColumnWithTheCodePage) {
     const QByteArray bytes = biff::Worksheet({{"№", "Время"}, {"7", ""}});
     QByteArray head;
     const std::vector<Label> labels = Labels(bytes, &head);
-    EXPECT_EQ(head, QByteArray::fromHex("090808000000100000000000" "42000200E304"));
+    EXPECT_EQ(head, QByteArray::fromHex("090808000000100000000000"
+                                        "42000200E304"));
     ASSERT_EQ(labels.size(), 4u);
     EXPECT_EQ(labels[0].row, 0);
     EXPECT_EQ(labels[0].column, 0);

@@ -1,5 +1,5 @@
-#include "common/IniFile.h"
 #include "legacy/GsmBatch.h"
+#include "common/IniFile.h"
 
 #include <QFile>
 #include <QProcess>
@@ -70,7 +70,8 @@ TEST(GsmBatch, HistoryIsTheNewestWindowAsASpreadsheet) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray b = f.readAll();
-    EXPECT_EQ(b.left(18), QByteArray::fromHex("090808000000100000000000" "42000200E304"));
+    EXPECT_EQ(b.left(18), QByteArray::fromHex("090808000000100000000000"
+                                              "42000200E304"));
     int labels = 0;
     qsizetype at = 18;
     QByteArray firstIndex;
@@ -97,10 +98,16 @@ TEST(GsmBatch, FailuresHaveTheirExitStatus) {
         const char* err;
     };
     const Case cases[] = {
-        {{"--demo", "--password", "9999", "identify"}, gsmbatch::kConnectFailed, "ОШИБКА! НЕ верный пароль!"},
-        {{"--port", dir.filePath("none"), "identify"}, gsmbatch::kConnectFailed, "Ошибка при открытии COM порта"},
+        {{"--demo", "--password", "9999", "identify"},
+         gsmbatch::kConnectFailed,
+         "ОШИБКА! НЕ верный пароль!"},
+        {{"--port", dir.filePath("none"), "identify"},
+         gsmbatch::kConnectFailed,
+         "Ошибка при открытии COM порта"},
         {{"--demo", "write-all", bad.fileName()}, gsmbatch::kUsage, "no page settings"},
-        {{"--demo", "write-all", dir.filePath("missing.ini")}, gsmbatch::kUsage, "no such settings file"},
+        {{"--demo", "write-all", dir.filePath("missing.ini")},
+         gsmbatch::kUsage,
+         "no such settings file"},
         {{"--demo", "--port", "x", "identify"}, gsmbatch::kUsage, "either --port"},
         {{"--demo", "reboot"}, gsmbatch::kUsage, "unknown command"},
     };

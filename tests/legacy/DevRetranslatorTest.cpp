@@ -27,7 +27,8 @@ TEST_P(VersionGate, CommonReadAndPasswordFollowTheFirmware) {
     LegacyRig rig(LegacyRig::Options(QString::fromLatin1(c.firmware)));
     ASSERT_TRUE(rig.Connect());
     const QStringList connectFrames = rig.Frames();
-    EXPECT_EQ(connectFrames.contains(QStringLiteral("+I1234")), c.masterKey) << connectFrames.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(connectFrames.contains(QStringLiteral("+I1234")), c.masterKey)
+        << connectFrames.join(QLatin1Char(' ')).toStdString();
 
     rig.dev.SetCurrentPage(TPage::Common);
     rig.Run(3);
@@ -38,7 +39,8 @@ TEST_P(VersionGate, CommonReadAndPasswordFollowTheFirmware) {
     EXPECT_EQ(rig.Colour(kCommon + QStringLiteral("lbetObjNum")), QStringLiteral("clBlue"));
     EXPECT_EQ(rig.Last(TOutElement::ControlValue, kCommon + QStringLiteral("etObjNum")),
               QStringLiteral("0050"));
-    EXPECT_EQ(rig.dev.FirmwareVersion(), QString::fromLatin1(c.firmware).remove(QRegularExpression("\\D")).toUInt());
+    EXPECT_EQ(rig.dev.FirmwareVersion(),
+              QString::fromLatin1(c.firmware).remove(QRegularExpression("\\D")).toUInt());
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, VersionGate,
@@ -115,11 +117,18 @@ TEST_P(AutoTestSlots, CountOnlySlotsAfterUsedOnes) {
 INSTANTIATE_TEST_SUITE_P(
     Slots, AutoTestSlots,
     ::testing::Values(SlotsCase{"FFFF00780000", "0", {}},
-                      SlotsCase{"00780000FFFF", "2", {{"cbH1", "2"}, {"cbM1", "0"}, {"cbH2", "0"},
-                                                      {"cbM2", "0"}}},
+                      SlotsCase{"00780000FFFF",
+                                "2",
+                                {{"cbH1", "2"}, {"cbM1", "0"}, {"cbH2", "0"}, {"cbM2", "0"}}},
                       SlotsCase{"05A0003B0000", "0", {}},
-                      SlotsCase{"003D059F0001", "3", {{"cbH1", "1"}, {"cbM1", "1"}, {"cbH2", "23"},
-                                                      {"cbM2", "59"}, {"cbH3", "0"}, {"cbM3", "1"}}}));
+                      SlotsCase{"003D059F0001",
+                                "3",
+                                {{"cbH1", "1"},
+                                 {"cbM1", "1"},
+                                 {"cbH2", "23"},
+                                 {"cbM2", "59"},
+                                 {"cbH3", "0"},
+                                 {"cbM3", "1"}}}));
 
 TEST(LegacyChannels, Value25GivesDirectionTwoAndPulseDialling) {
     LegacyRig rig;
@@ -129,7 +138,9 @@ TEST(LegacyChannels, Value25GivesDirectionTwoAndPulseDialling) {
     ASSERT_TRUE(rig.Connect());
     rig.dev.SetCurrentPage(TPage::Channels);
     rig.Run(3);
-    const auto v = [&](const char* c) { return rig.shown.Get(QStringLiteral("formChannels/") + QLatin1String(c)); };
+    const auto v = [&](const char* c) {
+        return rig.shown.Get(QStringLiteral("formChannels/") + QLatin1String(c));
+    };
     EXPECT_EQ(v("se1"), QStringLiteral("2"));
     EXPECT_EQ(v("b1"), QStringLiteral("5"));
     EXPECT_EQ(v("d1"), QStringLiteral("3"));
@@ -140,29 +151,31 @@ TEST(LegacyChannels, Value25GivesDirectionTwoAndPulseDialling) {
 
 TEST(LegacyChannels, WriteSwapsThePauseBytesAndKeepsTheGprsFlags) {
     LegacyRig rig;
-    rig.sim.WithLegacyDevice([](LegacyDevice& d) { d.SetValue(QStringLiteral("c"), QStringLiteral("03")); });
+    rig.sim.WithLegacyDevice(
+        [](LegacyDevice& d) { d.SetValue(QStringLiteral("c"), QStringLiteral("03")); });
     for (int n = 1; n <= 8; ++n) {
-        const QString p = QStringLiteral("formChannels/%1") ;
+        const QString p = QStringLiteral("formChannels/%1");
         rig.values.Set(p.arg(QStringLiteral("se%1").arg(n)), QString::number(n));
         rig.values.Set(p.arg(QStringLiteral("b%1").arg(n)), QStringLiteral("6"));
         rig.values.Set(p.arg(QStringLiteral("d%1").arg(n)), QStringLiteral("2"));
         rig.values.Set(p.arg(QStringLiteral("e%1").arg(n)), QStringLiteral("300"));
-        rig.values.Set(p.arg(QStringLiteral("a%1").arg(n)), n == 8 ? QStringLiteral("12345678901234")
-                                                                    : QStringLiteral("8495"));
+        rig.values.Set(p.arg(QStringLiteral("a%1").arg(n)),
+                       n == 8 ? QStringLiteral("12345678901234") : QStringLiteral("8495"));
     }
     ASSERT_TRUE(rig.Connect());
     rig.dev.SetCurrentPage(TPage::Channels);
     rig.Run(4);
     const QStringList frames = rig.Frames();
-    EXPECT_TRUE(frames.contains(QStringLiteral("+h00")+ QStringLiteral("16020000") + QStringLiteral("2C01") +
-                                QStringLiteral("8495") + QChar(0)))
+    EXPECT_TRUE(frames.contains(QStringLiteral("+h00") + QStringLiteral("16020000") +
+                                QStringLiteral("2C01") + QStringLiteral("8495") + QChar(0)))
         << frames.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(frames.contains(QStringLiteral("+h0786020000") +
-                                QStringLiteral("2C0112345678901234")));
+    EXPECT_TRUE(
+        frames.contains(QStringLiteral("+h0786020000") + QStringLiteral("2C0112345678901234")));
     EXPECT_EQ(frames.last(), QStringLiteral("+J"));
     EXPECT_EQ(frames.at(frames.size() - 2), QStringLiteral("+c03"));
     for (int n = 1; n <= 8; ++n)
-        EXPECT_EQ(rig.Colour(QStringLiteral("formChannels/lb%1").arg(n)), QStringLiteral("clBlue")) << n;
+        EXPECT_EQ(rig.Colour(QStringLiteral("formChannels/lb%1").arg(n)), QStringLiteral("clBlue"))
+            << n;
     EXPECT_EQ(rig.dev.WriteIndicator(), 1);
 }
 
@@ -189,7 +202,8 @@ TEST_P(ApnField, ShortTextGetsANulFullTextNone) {
     EXPECT_EQ(stored, apn);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ApnField, ::testing::Values(ApnCase{32, false}, ApnCase{31, true}));
+INSTANTIATE_TEST_SUITE_P(Lengths, ApnField,
+                         ::testing::Values(ApnCase{32, false}, ApnCase{31, true}));
 
 TEST(LegacyGprs, TooLongTextIsNotSentAndMarkedRed) {
     LegacyRig rig;
@@ -217,7 +231,8 @@ TEST(LegacyLoops, EverythingOffWritesX40) {
     LegacyRig rig;
     for (int e = 1; e <= 4; ++e)
         for (const char* f : {"seSrV", "seCode", "seRazd", "seSh"})
-            rig.values.Set(QStringLiteral("formSh/%1%2").arg(QLatin1String(f)).arg(e), QStringLiteral("1"));
+            rig.values.Set(QStringLiteral("formSh/%1%2").arg(QLatin1String(f)).arg(e),
+                           QStringLiteral("1"));
     ASSERT_TRUE(rig.Connect());
     rig.dev.SetCurrentPage(TPage::Sh);
     rig.Run(4);
@@ -230,11 +245,14 @@ TEST(LegacyLoops, EverythingOffWritesX40) {
 TEST(LegacyLoops, ReadShowsLoopStates) {
     LegacyRig rig;
     // Loop 1 on with both events, open; loop 2 off; SMS on.
-    rig.sim.WithLegacyDevice([](LegacyDevice& d) { d.SetValue(QStringLiteral("X"), QStringLiteral("D710")); });
+    rig.sim.WithLegacyDevice(
+        [](LegacyDevice& d) { d.SetValue(QStringLiteral("X"), QStringLiteral("D710")); });
     ASSERT_TRUE(rig.Connect());
     rig.dev.SetCurrentPage(TPage::Sh);
     rig.Run(3);
-    const auto v = [&](const char* c) { return rig.shown.Get(QStringLiteral("formSh/") + QLatin1String(c)); };
+    const auto v = [&](const char* c) {
+        return rig.shown.Get(QStringLiteral("formSh/") + QLatin1String(c));
+    };
     EXPECT_EQ(v("cbSMS"), QStringLiteral("true"));
     EXPECT_EQ(v("cbsh1"), QStringLiteral("true"));
     EXPECT_EQ(v("cbSr1"), QStringLiteral("true"));
@@ -253,12 +271,15 @@ TEST(LegacyWrite, UnansweredCommitTurnsTheIndicatorRed) {
     rig.Run(4); // the records page has no write sequence: "+J" is the only exchange
     EXPECT_EQ(rig.Frames(), QStringList{QStringLiteral("+J")});
     EXPECT_EQ(rig.dev.WriteIndicator(), 2);
-    EXPECT_EQ(rig.Last(TOutElement::ControlValue, QStringLiteral("Form1")), QStringLiteral("Repaint12345"));
+    EXPECT_EQ(rig.Last(TOutElement::ControlValue, QStringLiteral("Form1")),
+              QStringLiteral("Repaint12345"));
 }
 
 TEST(LegacyWrite, CommonWriteSendsPaddedObjectAndHandshake) {
     LegacyRig rig;
-    const auto set = [&](const char* c, const char* v) { rig.values.Set(kCommon + QLatin1String(c), QLatin1String(v)); };
+    const auto set = [&](const char* c, const char* v) {
+        rig.values.Set(kCommon + QLatin1String(c), QLatin1String(v));
+    };
     set("etObjNum", "12");
     set("etMKey", "1234");
     set("se1400", "100");
@@ -275,7 +296,7 @@ TEST(LegacyWrite, CommonWriteSendsPaddedObjectAndHandshake) {
     rig.dev.SetCurrentPage(TPage::Common);
     rig.Run(4);
     EXPECT_EQ(rig.Frames(), (QStringList{"+O0012", "+P1234", "+W0A0FFF", "+R0A14", "+M0096FFFFFFFF",
-                                          "+V05", "+J"}));
+                                         "+V05", "+J"}));
     EXPECT_EQ(rig.Colour(kCommon + QStringLiteral("lbRST")), QStringLiteral("clBlue"));
 }
 
@@ -289,7 +310,8 @@ TEST(LegacyLink, UnsolicitedNoCarrierEndsTheConnectionAtTheNextPoll) {
     rig.sim.DropCall();
     ASSERT_TRUE(rig.WaitUntil([&] { return rig.modem->isFinished(); }));
     EXPECT_TRUE(rig.Has(QStringLiteral("ОШИБКА!Цифровое соединение разорвано!")));
-    EXPECT_EQ(rig.Last(TOutElement::ControlValue, TModem::kDisconnectTarget), QStringLiteral("Click"));
+    EXPECT_EQ(rig.Last(TOutElement::ControlValue, TModem::kDisconnectTarget),
+              QStringLiteral("Click"));
 }
 
 TEST(LegacyLink, RequestsMadeDuringARequestAreQueued) {
@@ -332,7 +354,8 @@ TEST(LegacySync, SetDeviceTimeSendsTheQuotedTime) {
     EXPECT_EQ(rig.Frames(), QStringList{QStringLiteral("+T\"26/12/13,09:05:07+00\"")});
     rig.dev.SetCurrentPage(TPage::Common);
     rig.Run(3);
-    EXPECT_TRUE(rig.shown.Get(kCommon + QStringLiteral("etTime")).startsWith(QStringLiteral("26/12/13,09:05")));
+    EXPECT_TRUE(rig.shown.Get(kCommon + QStringLiteral("etTime"))
+                    .startsWith(QStringLiteral("26/12/13,09:05")));
 }
 
 } // namespace

@@ -30,19 +30,26 @@ TEST(LegacyHistoryRows, DecodeEachColumn) {
     QString zoneForA;
     for (int z = 0; z < 1000 && zoneForA.isEmpty(); ++z) {
         const QString zone = QStringLiteral("%1").arg(z, 3, 10, QLatin1Char('0'));
-        if (TDevRetranslator::ContactIdChecksum(QStringLiteral("1234183130") + QStringLiteral("01") + zone) == QLatin1Char('A'))
+        if (TDevRetranslator::ContactIdChecksum(QStringLiteral("1234183130") +
+                                                QStringLiteral("01") + zone) == QLatin1Char('A'))
             zoneForA = zone;
     }
     ASSERT_FALSE(zoneForA.isEmpty());
     Rows r;
     const QString reply =
-        QStringLiteral("0007>") + Record(QStringLiteral("261213000000"), QLatin1Char('1'), QStringLiteral("005")) + "\r\n" +
-        QStringLiteral("0006>") + Record(QStringLiteral("261213090507"), QLatin1Char('6'), QStringLiteral("005")) + "\r\n" +
+        QStringLiteral("0007>") +
+        Record(QStringLiteral("261213000000"), QLatin1Char('1'), QStringLiteral("005")) + "\r\n" +
+        QStringLiteral("0006>") +
+        Record(QStringLiteral("261213090507"), QLatin1Char('6'), QStringLiteral("005")) + "\r\n" +
         QStringLiteral("BUSY LINE\r\n") + // a stray status line takes no row
-        QStringLiteral("0005>") + Record(QStringLiteral("261313090507"), QLatin1Char('3'), zoneForA, QLatin1Char('0')) + "\r\n\r\n\0" +
-        QStringLiteral("0004>") + Record(QStringLiteral("261213090507"), QLatin1Char('3'), zoneForA, QLatin1Char('a')) + "\n" +
-        QStringLiteral("0003>") + Record(QStringLiteral("261213090507"), QLatin1Char('1'), QStringLiteral("005"), QLatin1Char('6')) + "\r\n" +
-        QStringLiteral("0002>") + QString(32, QLatin1Char('f')) + "\r\nOK\r\n";
+        QStringLiteral("0005>") +
+        Record(QStringLiteral("261313090507"), QLatin1Char('3'), zoneForA, QLatin1Char('0')) +
+        "\r\n\r\n\0" + QStringLiteral("0004>") +
+        Record(QStringLiteral("261213090507"), QLatin1Char('3'), zoneForA, QLatin1Char('a')) +
+        "\n" + QStringLiteral("0003>") +
+        Record(QStringLiteral("261213090507"), QLatin1Char('1'), QStringLiteral("005"),
+               QLatin1Char('6')) +
+        "\r\n" + QStringLiteral("0002>") + QString(32, QLatin1Char('f')) + "\r\nOK\r\n";
     r.Fill(reply, 6);
     // Row 7 is the first line, each further line one row up.
     EXPECT_EQ(r.At(7, 0), QStringLiteral("7"));
@@ -70,7 +77,9 @@ TEST(LegacyHistoryRows, DecodeEachColumn) {
 
 TEST(LegacyHistoryRows, ReplyWithoutOkOrLineEndsStillEnds) {
     Rows r;
-    r.Fill(QStringLiteral("0001>") + Record(QStringLiteral("261213090507"), QLatin1Char('1'), QStringLiteral("005")), 1);
+    r.Fill(QStringLiteral("0001>") +
+               Record(QStringLiteral("261213090507"), QLatin1Char('1'), QStringLiteral("005")),
+           1);
     EXPECT_EQ(r.At(2, 0), QStringLiteral("1"));
     const auto before = r.cells.size();
     r.Fill(QStringLiteral("\r\n\r\ngarbage\r"), 1);
@@ -78,15 +87,18 @@ TEST(LegacyHistoryRows, ReplyWithoutOkOrLineEndsStillEnds) {
 }
 
 TEST(LegacyHistoryRows, ChecksumCountsZeroAsTen) {
-    EXPECT_EQ(TDevRetranslator::ContactIdChecksum(QStringLiteral("000000000000000")), QLatin1Char('F'));
-    EXPECT_EQ(TDevRetranslator::ContactIdChecksum(QStringLiteral("123418113001005")), QLatin1Char('5'));
-    EXPECT_EQ(TDevRetranslator::ContactIdChecksum(QStringLiteral("FFFFFFFFFFFFFFF")), QLatin1Char('F'));
+    EXPECT_EQ(TDevRetranslator::ContactIdChecksum(QStringLiteral("000000000000000")),
+              QLatin1Char('F'));
+    EXPECT_EQ(TDevRetranslator::ContactIdChecksum(QStringLiteral("123418113001005")),
+              QLatin1Char('5'));
+    EXPECT_EQ(TDevRetranslator::ContactIdChecksum(QStringLiteral("FFFFFFFFFFFFFFF")),
+              QLatin1Char('F'));
 }
 
 struct WindowCase {
     const char* name;
     qint64 events;
-    QStringList frames;          // after "+p", "+i"
+    QStringList frames;                    // after "+p", "+i"
     std::vector<std::pair<int, int>> rows; // row, record index
     bool back;
 };
@@ -105,7 +117,8 @@ TEST_P(HistoryWindow, NewestWindow) {
     for (const auto& [row, index] : c.rows)
         EXPECT_EQ(rig.Cell(row, 0), QString::number(index)) << row;
     EXPECT_EQ(rig.Last(TOutElement::ControlValue, QStringLiteral("formHistory/btnBackward")),
-              c.frames.size() > 2 ? (c.back ? QStringLiteral("true") : QStringLiteral("false")) : QString());
+              c.frames.size() > 2 ? (c.back ? QStringLiteral("true") : QStringLiteral("false"))
+                                  : QString());
     EXPECT_EQ(rig.dev.HistoryCanGoBack(), c.back);
     EXPECT_FALSE(rig.Has(QStringLiteral("Ошибка при чтении истории!")));
 }
@@ -115,9 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WindowCase{"Empty", 0, {"+rFFFF"}, {}, false},
         WindowCase{"Sixteen", 16, {"+r000F", "+r0010", "+r0000000F"}, {{16, 0}, {1, 15}}, false},
-        WindowCase{"Page256", 256, {"+r00FF", "+r0100", "+r00DF00FF"}, {{1, 255}, {32, 224}, {33, 223}}, true},
-        WindowCase{"Wrapped5", 0x10000 + 5, {"+r0004", "+r0005", "+r00000004", "+rFFE4FFFF"},
-                   {{5, 0}, {1, 4}, {33, 0xFFE4}, {6, 0xFFFF}}, true}),
+        WindowCase{"Page256",
+                   256,
+                   {"+r00FF", "+r0100", "+r00DF00FF"},
+                   {{1, 255}, {32, 224}, {33, 223}},
+                   true},
+        WindowCase{"Wrapped5",
+                   0x10000 + 5,
+                   {"+r0004", "+r0005", "+r00000004", "+rFFE4FFFF"},
+                   {{5, 0}, {1, 4}, {33, 0xFFE4}, {6, 0xFFFF}},
+                   true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(LegacyHistory, EmptyMemoryShowsNothing) {
@@ -139,7 +159,7 @@ TEST(LegacyHistory, BackFromPage256AndPassedOnColumn) {
     rig.dev.SetCurrentPage(TPage::History);
     rig.Run(3);
     EXPECT_EQ(rig.Cell(1, 10), QStringLiteral("Нет")); // 0xFF after the sent pointer
-    EXPECT_EQ(rig.Cell(16, 10), QStringLiteral("Да"));  // 0xF0
+    EXPECT_EQ(rig.Cell(16, 10), QStringLiteral("Да")); // 0xF0
     rig.posted.clear();
     rig.Run(10);
     EXPECT_EQ(rig.Frames(), (QStringList{"+p", "+r00FF", "+r0100", "+r00BF00DF"}));
@@ -158,7 +178,8 @@ TEST(LegacyHistory, GoingBackIntoTheWritePointerCutsTheWindow) {
     // The device wrote on meanwhile and now stands at 0x20, inside the next window.
     rig.sim.WithLegacyDevice([](LegacyDevice& d) {
         d.SetWritePointer(0x20);
-        d.SetRecord(0x1F, Record(QStringLiteral("301231235959"), QLatin1Char('1'), QStringLiteral("001")));
+        d.SetRecord(
+            0x1F, Record(QStringLiteral("301231235959"), QLatin1Char('1'), QStringLiteral("001")));
     });
     rig.posted.clear();
     rig.Run(10);
@@ -166,7 +187,8 @@ TEST(LegacyHistory, GoingBackIntoTheWritePointerCutsTheWindow) {
     EXPECT_EQ(rig.Cell(16, 0), QStringLiteral("32"));
     EXPECT_EQ(rig.Cell(1, 0), QStringLiteral("47"));
     EXPECT_FALSE(rig.dev.HistoryCanGoBack());
-    EXPECT_EQ(rig.Last(TOutElement::ControlValue, QStringLiteral("formHistory/btnBackward")), QStringLiteral("false"));
+    EXPECT_EQ(rig.Last(TOutElement::ControlValue, QStringLiteral("formHistory/btnBackward")),
+              QStringLiteral("false"));
 }
 
 TEST(LegacyHistory, CutShortOrGarbledPointerShowsTheError) {
@@ -199,9 +221,11 @@ TEST(LegacyRecords, PointersAndSingleRecords) {
     rig.Run(21);
     EXPECT_EQ(rig.Frames(), QStringList{QStringLiteral("+w0012") + record});
     rig.Run(8);
-    EXPECT_EQ(rig.Last(TOutElement::ControlValue, QStringLiteral("formRecords/Memo1")), QStringLiteral("0012>") + record);
+    EXPECT_EQ(rig.Last(TOutElement::ControlValue, QStringLiteral("formRecords/Memo1")),
+              QStringLiteral("0012>") + record);
     rig.Run(11);
-    EXPECT_TRUE(rig.Last(TOutElement::ControlValue, QStringLiteral("formRecords/Memo1")).startsWith(QStringLiteral("0013>")));
+    EXPECT_TRUE(rig.Last(TOutElement::ControlValue, QStringLiteral("formRecords/Memo1"))
+                    .startsWith(QStringLiteral("0013>")));
     rig.values.Set(QStringLiteral("formRecords/seNum"), QStringLiteral("3"));
     rig.Run(9);
     EXPECT_EQ(rig.Frames(), QStringList{QStringLiteral("+r00120014")});

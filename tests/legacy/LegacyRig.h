@@ -1,11 +1,11 @@
 #pragma once
 
-#include "support/FastClock.h"
 #include "legacy/DevRetranslator.h"
 #include "legacy/Modem.h"
 #include "legacy/OutArray.h"
 #include "legacy/PageValues.h"
 #include "sim/Simulator.h"
+#include "support/FastClock.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -96,8 +96,12 @@ public:
             Posted p;
             p.kind = e->kind;
             switch (e->kind) {
-            case TOutElement::Memo: p.text = static_cast<TMemoOut&>(*e).text; break;
-            case TOutElement::Message: p.text = static_cast<TMsgOut&>(*e).text; break;
+            case TOutElement::Memo:
+                p.text = static_cast<TMemoOut&>(*e).text;
+                break;
+            case TOutElement::Message:
+                p.text = static_cast<TMsgOut&>(*e).text;
+                break;
             case TOutElement::Status:
                 p.text = static_cast<TStatusOut&>(*e).text;
                 p.column = static_cast<TStatusOut&>(*e).panel;

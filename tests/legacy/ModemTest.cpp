@@ -1,8 +1,8 @@
-#include "support/FakeSerialPort.h"
+#include "legacy/Modem.h"
 #include "common/Clock.h"
 #include "legacy/Device.h"
-#include "legacy/Modem.h"
 #include "legacy/OutArray.h"
+#include "support/FakeSerialPort.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,8 @@ private:
 // The link thread's body run on the test thread against a scripted port.
 struct ModemRig {
     explicit ModemRig(const QString& phone, bool waitRegistration = false)
-        : port(clock),
-          modem(QStringLiteral("COM1"), waitRegistration, device, out, phone, clock,
-                [this] { return std::make_unique<SettingsForwardingPort>(port); }) {
+        : port(clock), modem(QStringLiteral("COM1"), waitRegistration, device, out, phone, clock,
+                             [this] { return std::make_unique<SettingsForwardingPort>(port); }) {
         device.link = &modem;
     }
     // Writes as text, CR shown as "\r".
@@ -159,7 +158,8 @@ TEST(LegacyModem, BareDialEchoWaitsFortySecondsMoreForConnect) {
 }
 
 TEST(LegacyModem, RegistrationSpellingsCount) {
-    for (const char* answer : {"+CREG: 0,1", "+CREG: 0, 5", "+CREG:0,5", "+CREG:0, 5", "+CREG: 0, 1"}) {
+    for (const char* answer :
+         {"+CREG: 0,1", "+CREG: 0, 5", "+CREG:0,5", "+CREG:0, 5", "+CREG: 0, 1"}) {
         ModemRig rig(QStringLiteral("1"), true);
         rig.port.SetResponder([&rig, answer](const QByteArray& w) {
             if (w == "AT+CREG?\r")
@@ -191,7 +191,8 @@ TEST(LegacyModem, TerminateDuringRegistrationStopsBeforeDialling) {
     EXPECT_FALSE(rig.device.dialled);
     EXPECT_GT(rig.Written().count(QStringLiteral("AT+CREG?\r")), 1);
     for (const QString& w : rig.Written())
-        EXPECT_FALSE(w.startsWith(QStringLiteral("ATZ")) || w.startsWith(QStringLiteral("ATD"))) << w.toStdString();
+        EXPECT_FALSE(w.startsWith(QStringLiteral("ATZ")) || w.startsWith(QStringLiteral("ATD")))
+            << w.toStdString();
 }
 
 TEST(LegacyModem, PortThatWillNotOpenEndsTheThreadWithItsText) {

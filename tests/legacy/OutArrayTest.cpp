@@ -1,6 +1,6 @@
+#include "legacy/OutArray.h"
 #include "common/Clock.h"
 #include "legacy/OutApply.h"
-#include "legacy/OutArray.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -88,7 +88,11 @@ TEST(OutArray, StampPutsTheClockInFront) {
 struct Form {
     Form() {
         root.setObjectName(QStringLiteral("formTest"));
-        const auto add = [&](QWidget* w, const char* name) { w->setObjectName(QLatin1String(name)); w->setParent(&root); return w; };
+        const auto add = [&](QWidget* w, const char* name) {
+            w->setObjectName(QLatin1String(name));
+            w->setParent(&root);
+            return w;
+        };
         add(edit = new QLineEdit, "et");
         add(label = new QLabel, "lb");
         add(spin = new QSpinBox, "se");

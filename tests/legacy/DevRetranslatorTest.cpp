@@ -307,6 +307,11 @@ TEST(LegacyLink, UnsolicitedNoCarrierEndsTheConnectionAtTheNextPoll) {
     ASSERT_TRUE(rig.Connect({}, QStringLiteral("8 (900) 123-45-67")));
     EXPECT_TRUE(rig.SentFrameStartingWith(QStringLiteral("ATDP 89001234567")));
     EXPECT_FALSE(rig.Frames().contains(QStringLiteral("+I1234"))); // no password on a modem link
+    // The idle link keeps the call alive with "+t" every 5 s.
+    rig.sim.ClearLog();
+    ASSERT_TRUE(
+        rig.WaitUntil([&] { return rig.Has(QStringLiteral("Поддержка связи с ретранслятором")); }));
+    ASSERT_TRUE(rig.WaitUntil([&] { return rig.Frames().contains(QStringLiteral("+t")); }));
     rig.sim.DropCall();
     ASSERT_TRUE(rig.WaitUntil([&] { return rig.modem->isFinished(); }));
     EXPECT_TRUE(rig.Has(QStringLiteral("ОШИБКА!Цифровое соединение разорвано!")));

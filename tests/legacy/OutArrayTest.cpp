@@ -175,4 +175,17 @@ TEST(OutApply, ClickRunsTheHandlerOnlyOfAnEnabledButton) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST(OutApply, TargetsAreFoundByFormAndControlName) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("Form1TestWindow"));
+    auto* page = new QWidget(&window);
+    page->setObjectName(QStringLiteral("formCommonTest"));
+    auto* edit = new QLineEdit(page);
+    edit->setObjectName(QStringLiteral("etObjNum"));
+    EXPECT_EQ(TOutApplier::FindInWindows(QStringLiteral("formCommonTest/etObjNum")), edit);
+    EXPECT_EQ(TOutApplier::FindInWindows(QStringLiteral("Form1TestWindow/formCommonTest")), page);
+    EXPECT_EQ(TOutApplier::FindInWindows(QStringLiteral("formCommonTest")), page);
+    EXPECT_EQ(TOutApplier::FindInWindows(QStringLiteral("formCommonTest/none")), nullptr);
+}
+
 } // namespace

@@ -662,44 +662,62 @@ void TDevRetranslator::WriteCommon() {
 // ---- GPRS page ----
 
 namespace {
-struct GprsText {
+
+// The GPRS page in its read and write order. A text field has its size; a
+// number is read from hex (only the first four digits of a pause) and
+// written in its hex width.
+struct GprsRow {
+    enum Kind { Text, Number, Pause } kind;
     const char* command;
     const char* control;
-    int size;
+    int width; // text size or hex digits
     const char* label;
 };
+
+constexpr GprsRow kGprsRows[] = {
+    {GprsRow::Text, "+N", "etPswd", 16, "lbetPswd"},
+    {GprsRow::Text, "+k", "etIP", 16, "lbetIP"},
+    {GprsRow::Text, "+j", "etPort", 7, "lbetPort"},
+    {GprsRow::Number, "+A", "etTryesGPRS", 2, "lbetTryesGPRS"},
+    {GprsRow::Number, "+D", "etTryesServer", 2, "lbetTryesServer"},
+    {GprsRow::Text, "+g", "etSIM1Phone", 8, "lbetSIM1Phone"},
+    {GprsRow::Text, "+G", "etSIM1ADDR", 32, "lbetSIM1ADDR"},
+    {GprsRow::Text, "+B", "etSIM1LOGIN", 16, "lbetSIM1LOGIN"},
+    {GprsRow::Text, "+b", "etSIM1PSWD", 16, "lbetSIM1PSWD"},
+    {GprsRow::Pause, "+a", "etPauseGPRS", 4, "lbetPauseGPRS"},
+    {GprsRow::Text, "+Q", "etSIM2Phone", 8, "lbetSIM2Phone"},
+    {GprsRow::Text, "+K", "etSIM2Addr", 32, "lbetSIM2Addr"},
+    {GprsRow::Text, "+F", "etSIM2Login", 16, "lbetSIM2Login"},
+    {GprsRow::Text, "+L", "etSIM2Pswd", 16, "lbetSIM2Pswd"},
+    {GprsRow::Pause, "+d", "etPauseServer", 4, "lbetPauseServer"},
+};
+
 } // namespace
 
 void TDevRetranslator::ReadGprs() {
     const auto t = [this](const char* name) { return Target(TPage::GPRS, QLatin1String(name)); };
     QString value;
-    const auto text = [&](const char* command, const char* control, const char* label) {
-        ReadParam(t(control), QLatin1String(command), value, t(label));
-    };
-    const auto pause = [&](const char* command, const char* control, const char* label) {
-        if (!ExchangeAndMark(QLatin1String(command), t(label), value) || value.isEmpty())
-            return;
-        const std::optional<quint32> n = HexValue(value.left(4));
-        if (n)
-            Set(t(control), QString::number(*n));
-        else
-            Colour(t(label), kRed);
-    };
-    text("+N", "etPswd", "lbetPswd");
-    text("+k", "etIP", "lbetIP");
-    text("+j", "etPort", "lbetPort");
-    ReadNumber(t("etTryesGPRS"), QStringLiteral("+A"), t("lbetTryesGPRS"));
-    ReadNumber(t("etTryesServer"), QStringLiteral("+D"), t("lbetTryesServer"));
-    text("+g", "etSIM1Phone", "lbetSIM1Phone");
-    text("+G", "etSIM1ADDR", "lbetSIM1ADDR");
-    text("+B", "etSIM1LOGIN", "lbetSIM1LOGIN");
-    text("+b", "etSIM1PSWD", "lbetSIM1PSWD");
-    pause("+a", "etPauseGPRS", "lbetPauseGPRS");
-    text("+Q", "etSIM2Phone", "lbetSIM2Phone");
-    text("+K", "etSIM2Addr", "lbetSIM2Addr");
-    text("+F", "etSIM2Login", "lbetSIM2Login");
-    text("+L", "etSIM2Pswd", "lbetSIM2Pswd");
-    pause("+d", "etPauseServer", "lbetPauseServer");
+    for (const GprsRow& row : kGprsRows) {
+        const QString command = QLatin1String(row.command);
+        switch (row.kind) {
+        case GprsRow::Text:
+            ReadParam(t(row.control), command, value, t(row.label));
+            break;
+        case GprsRow::Number:
+            ReadNumber(t(row.control), command, t(row.label));
+            break;
+        case GprsRow::Pause: {
+            if (!ExchangeAndMark(command, t(row.label), value) || value.isEmpty())
+                break;
+            const std::optional<quint32> n = HexValue(value.left(4));
+            if (n)
+                Set(t(row.control), QString::number(*n));
+            else
+                Colour(t(row.label), kRed);
+            break;
+        }
+        }
+    }
     if (Stopped())
         return;
     const std::optional<quint32> flags = HexValue(ValueOf(Send(QStringLiteral("+c"))));
@@ -715,31 +733,15 @@ void TDevRetranslator::WriteGprs() {
     const auto t = [this](const char* name) { return Target(TPage::GPRS, QLatin1String(name)); };
     const auto v = [this](const char* name) { return Value(TPage::GPRS, QLatin1String(name)); };
     QString value;
-    const auto send = [&](const char* command, const std::optional<QString>& arg,
-                          const char* label) {
+    for (const GprsRow& row : kGprsRows) {
+        const std::optional<QString> arg = row.kind == GprsRow::Text
+                                               ? TextField(v(row.control), row.width)
+                                               : HexFit(v(row.control), row.width);
         if (arg)
-            ExchangeAndMark(QLatin1String(command) + *arg, t(label), value);
+            ExchangeAndMark(QLatin1String(row.command) + *arg, t(row.label), value);
         else
-            Colour(t(label), kRed); // too long or not a number: nothing is sent
-    };
-    const auto text = [&](const char* command, const char* control, int size, const char* label) {
-        send(command, TextField(v(control), size), label);
-    };
-    text("+N", "etPswd", 16, "lbetPswd");
-    text("+k", "etIP", 16, "lbetIP");
-    text("+j", "etPort", 7, "lbetPort");
-    send("+A", HexFit(v("etTryesGPRS"), 2), "lbetTryesGPRS");
-    send("+D", HexFit(v("etTryesServer"), 2), "lbetTryesServer");
-    text("+g", "etSIM1Phone", 8, "lbetSIM1Phone");
-    text("+G", "etSIM1ADDR", 32, "lbetSIM1ADDR");
-    text("+B", "etSIM1LOGIN", 16, "lbetSIM1LOGIN");
-    text("+b", "etSIM1PSWD", 16, "lbetSIM1PSWD");
-    send("+a", HexFit(v("etPauseGPRS"), 4), "lbetPauseGPRS");
-    text("+Q", "etSIM2Phone", 8, "lbetSIM2Phone");
-    text("+K", "etSIM2Addr", 32, "lbetSIM2Addr");
-    text("+F", "etSIM2Login", 16, "lbetSIM2Login");
-    text("+L", "etSIM2Pswd", 16, "lbetSIM2Pswd");
-    send("+d", HexFit(v("etPauseServer"), 4), "lbetPauseServer");
+            Colour(t(row.label), kRed); // too long or not a number: nothing is sent
+    }
     const int flags =
         (v("cb11") == QLatin1String("true") ? 1 : 0) | (v("cb12") == QLatin1String("true") ? 2 : 0);
     const bool came = ExchangeAndMark(QStringLiteral("+c") + Hex(flags, 2), t("lbcb11"), value);

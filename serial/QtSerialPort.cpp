@@ -27,9 +27,9 @@ void QtSerialPort::Open(const QString& name, int baudRate) {
     if (!m_port.open(QIODevice::ReadWrite))
         throw TSerialPortException(name + QStringLiteral(": ") + m_port.errorString());
     // Settings after opening: some drivers reject them on a closed port.
+    const auto stopBits = StopBits() == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
     const bool ok = m_port.setBaudRate(baudRate) && m_port.setDataBits(QSerialPort::Data8) &&
-                    m_port.setParity(QSerialPort::NoParity) &&
-                    m_port.setStopBits(QSerialPort::OneStop) &&
+                    m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(stopBits) &&
                     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!ok) {
         const QString reason = m_port.errorString();

@@ -9,10 +9,14 @@
 class QThread;
 
 // Exactly what the link needs of a serial port. Line settings are fixed by the
-// callers: 8 data bits, no parity, 1 stop bit, no flow control.
+// callers: 8 data bits, no parity, no flow control, 1 stop bit unless set.
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
+
+    // 1 or 2; takes effect at the next Open.
+    void SetStopBits(int bits) { m_stopBits = bits == 2 ? 2 : 1; }
+    int StopBits() const { return m_stopBits; }
 
     // Throws TSerialPortException with the system's reason when the port cannot be opened.
     virtual void Open(const QString& name, int baudRate) = 0;
@@ -34,6 +38,9 @@ public:
     virtual bool WaitForInput(int ms) = 0;
     // Hands the port to another thread; called by the thread that has it now.
     virtual void MoveToThread(QThread*) {}
+
+private:
+    int m_stopBits = 1;
 };
 
 // The system's serial port (Qt SerialPort), or a device behind a network

@@ -14,6 +14,7 @@ void SystemSerialPort::Open(const QString& name, int baudRate) {
         m_port = std::make_unique<QtSerialPort>();
     if (m_thread)
         m_port->MoveToThread(m_thread);
+    m_port->SetStopBits(StopBits());
     m_port->Open(name, baudRate);
 }
 

@@ -37,6 +37,9 @@ constexpr OptionInfo kOptionInfos[] = {
      "With --modem: what follows \"+CREG:\" in the registration answer "
      "(default \" 0,1\"; \" 0,5\" roaming, \" 0,2\" searching)."},
     {"dial-delay", "ms", "With --modem: time from ATD to its result (default 1500)."},
+    {"legacy", nullptr,
+     "Serve the older device (VelkorGSM's command set); --firmware then defaults "
+     "to \"REV 11.003.000\" and --history counts its records."},
     {"link", "path", "Make a symlink to the port at this path."},
     {"tcp", "port",
      "Serve the line on TCP too, on the loopback interface, as a network serial "
@@ -141,6 +144,13 @@ SimCommandLine SimCommandLine::Parse(const QStringList& arguments) {
     }
     o.wrapped = parser.isSet(QStringLiteral("wrapped"));
     o.modem = parser.isSet(QStringLiteral("modem"));
+    if (parser.isSet(QStringLiteral("legacy"))) {
+        o.legacy = true;
+        if (parser.isSet(QStringLiteral("firmware")))
+            o.legacyDevice.firmware = o.firmware;
+        o.firmware = SimOptions().firmware;
+        o.legacyDevice.events = o.historySize + (o.wrapped ? o.legacyDevice.ringSize : 0);
+    }
     o.logFile = parser.value(QStringLiteral("log"));
     o.stateFile = parser.value(QStringLiteral("state"));
     cl.linkPath = parser.value(QStringLiteral("link"));

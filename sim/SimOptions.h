@@ -8,6 +8,18 @@
 #define VELKOR_DEFAULT_MASTER_KEY "1234"
 #endif
 
+// The older device, served instead of the current one when SimOptions::legacy
+// is set: its own single-letter command set.
+struct LegacyOptions {
+    QString firmware = QStringLiteral("REV 11.003.000");
+    // Indices 0..ringSize-1; the pointers wrap at ringSize.
+    int ringSize = 0x10000;
+    // Events written since the memory was erased; more than ringSize wraps.
+    qint64 events = 120;
+    // The additional pointer: records before it count as passed on.
+    int sentPointer = 100;
+};
+
 // How the simulated communicator is built and how its serial line behaves.
 // The defaults are a current extended-firmware device on a 19200 baud cable.
 struct SimOptions {
@@ -47,6 +59,10 @@ struct SimOptions {
     // Silence before and after "+++" for it to count as the escape: a real
     // modem's default guard time (S12 = 50, in fiftieths of a second).
     int escapeGuardMs = 1000;
+
+    // The older device (VelkorGSM's) instead of the current one.
+    bool legacy = false;
+    LegacyOptions legacyDevice;
 
     // Parameters, clock and history are loaded from and saved to this file.
     QString stateFile;

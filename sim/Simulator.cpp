@@ -33,6 +33,9 @@ Simulator::Simulator(SimOptions options)
     : m_options(std::move(options)),
       m_model(std::make_unique<DeviceModel>(m_options, SystemClock())),
       m_modem(m_options.registration) {
+    if (m_options.legacy)
+        m_legacy = std::make_unique<LegacyDevice>(m_options.legacyDevice, m_options.masterKey,
+                                                  SystemClock());
     if (!m_options.stateFile.isEmpty())
         m_model->Load(IniFile(m_options.stateFile));
 }
@@ -113,6 +116,12 @@ bool Simulator::SetParameter(const QString& word, const QString& value) {
 void Simulator::WithDevice(const std::function<void(DeviceModel&)>& action) {
     std::lock_guard lock(m_mutex);
     action(*m_model);
+}
+
+void Simulator::WithLegacyDevice(const std::function<void(LegacyDevice&)>& action) {
+    std::lock_guard lock(m_mutex);
+    if (m_legacy)
+        action(*m_legacy);
 }
 
 bool Simulator::SaveState(QString* error) {
@@ -309,11 +318,11 @@ Simulator::Plan Simulator::PlanReply(const QByteArray& frame, bool overrun) {
     } else if (std::optional<QByteArray> fixed = FixedAnswerFor(frame)) {
         plan.reply = *fixed;
     } else {
-        DeviceReply r = m_model->Handle(frame);
+        DeviceReply r = m_legacy ? m_legacy->Handle(frame) : m_model->Handle(frame);
         plan.reply = std::move(r.bytes);
         plan.busyMs = r.busyMs;
         plan.note = std::move(r.note);
-        plan.saveState = m_model->TakeChanged() && !m_options.stateFile.isEmpty();
+        plan.saveState = !m_legacy && m_model->TakeChanged() && !m_options.stateFile.isEmpty();
     }
     if (!plan.reply.isEmpty() && m_dropReplies > 0) {
         --m_dropReplies;

@@ -2,6 +2,7 @@
 
 #include "sim/DeviceModel.h"
 #include "sim/FrameLog.h"
+#include "sim/LegacyDevice.h"
 #include "sim/ModemStage.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SimOptions.h"
@@ -65,6 +66,8 @@ public:
     bool SetParameter(const QString& word, const QString& value);
     // Runs the action on the device model while no frame is being served.
     void WithDevice(const std::function<void(DeviceModel&)>& action);
+    // The older device of a legacy simulator (SimOptions::legacy).
+    void WithLegacyDevice(const std::function<void(LegacyDevice&)>& action);
     bool SaveState(QString* error = nullptr);
 
     // The next count replies are lost on the line (the device still acts).
@@ -140,6 +143,7 @@ private:
 
     mutable std::mutex m_mutex; // guards everything below it
     std::unique_ptr<DeviceModel> m_model;
+    std::unique_ptr<LegacyDevice> m_legacy;
     int m_dropReplies = 0;
     std::vector<FixedAnswer> m_answers;
     int m_splitPauseMs = -1;

@@ -79,9 +79,12 @@ int main(int argc, char** argv) {
         Print(stderr, QStringLiteral("velkor-sim: also on tcp://127.0.0.1:%1\n").arg(tcp.Port()));
     if (!cl.linkPath.isEmpty())
         Print(stderr, QStringLiteral("velkor-sim: %1 -> %2\n").arg(cl.linkPath, sim.PortName()));
+    const QString firmware =
+        cl.options.legacy ? cl.options.legacyDevice.firmware + QStringLiteral(" (older device)")
+                          : sim.Firmware();
     Print(stderr,
           QStringLiteral("velkor-sim: %1%2 on %3, stop with Ctrl+C\n")
-              .arg(sim.Firmware(),
+              .arg(firmware,
                    cl.options.modem ? QStringLiteral(" behind a modem (ATD to call)") : QString(),
                    sim.PortName()));
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+class QTextStream;
+
+// VelkorGSM without a window, for scripts: connect, run one command through
+// the same link thread and device object as the window, disconnect.
+namespace gsmbatch {
+
+// Exit statuses, as VelkorQ9's batch mode has them.
+constexpr int kOk = 0;
+constexpr int kParametersFailed = 1;
+constexpr int kConnectFailed = 2;
+constexpr int kUsage = 3;
+
+struct Options {
+    QString port;
+    bool demo = false;
+    QString phone;
+    QString password;
+    bool registration = true;
+    QString logFile;
+    QString command;
+    QString argument; // the file of read-all, write-all and history
+};
+
+// The arguments after "--batch"; nullopt with the reason in *error.
+std::optional<Options> Parse(const QStringList& arguments, QString* error);
+QString Help();
+
+// Starts the demo device and gives its port name, or empty with the reason.
+using StartDemo = std::function<QString(QString* error)>;
+
+int Run(const Options& options, QTextStream& out, QTextStream& err, const StartDemo& startDemo,
+        Clock& clock);
+
+} // namespace gsmbatch

@@ -8,14 +8,30 @@
 namespace apppaths {
 
 namespace {
+
+const QString kDataSubfolder = QStringLiteral("velkor");
+
 QString WithSeparator(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
+
+// The data folder of an install under the executable's prefix.
+QString PrefixDataFolder() {
+    return WithSeparator(QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                         QStringLiteral("/../share/") + kDataSubfolder));
+}
+
+// Run as root, /usr/bin is writable: settings must not land there.
+bool Installed() {
+    return QFileInfo(QCoreApplication::applicationDirPath()).fileName() == QStringLiteral("bin") &&
+           QFileInfo(PrefixDataFolder()).isDir();
+}
+
 } // namespace
 
 QString ProgramFolder() {
     const QString exeFolder = QCoreApplication::applicationDirPath();
-    if (QFileInfo(exeFolder).isWritable())
+    if (!Installed() && QFileInfo(exeFolder).isWritable())
         return WithSeparator(exeFolder);
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(config);
@@ -26,8 +42,12 @@ QString DataFile(const QString& name) {
     const QString beside = WithSeparator(QCoreApplication::applicationDirPath()) + name;
     if (QFileInfo::exists(beside))
         return beside;
-    const QString installed = QStandardPaths::locate(QStandardPaths::AppDataLocation, name);
-    return installed.isEmpty() ? beside : installed;
+    const QString prefixed = PrefixDataFolder() + name;
+    if (QFileInfo::exists(prefixed))
+        return prefixed;
+    const QString system = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                  kDataSubfolder + QLatin1Char('/') + name);
+    return system.isEmpty() ? beside : system;
 }
 
 } // namespace apppaths

@@ -1,12 +1,32 @@
 #include "serial/QtSerialPort.h"
 
 #include "serial/CommException.h"
+#include "serial/PortProblem.h"
 
 #include <QSerialPortInfo>
 
 namespace {
 constexpr int kWriteTimeoutMs = 5000;
+
+// The device file tells missing and not-permitted apart; a port we may open
+// that still refuses is held by another program (Qt's lock or exclusive mode).
+PortProblemFacts OpenProblem(const QString& name, QSerialPort::SerialPortError error,
+                             const QString& reason) {
+    PortProblemFacts facts = ExaminePortFile(name);
+    if (facts.problem != PortProblem::Other)
+        return facts;
+    if (error == QSerialPort::DeviceNotFoundError)
+        facts.problem = PortProblem::Missing;
+    else if (error == QSerialPort::PermissionError)
+        facts.problem = PortProblem::Busy;
+    facts.systemReason = reason;
+    return facts;
 }
+
+[[noreturn]] void ThrowVanished(const QString& name) {
+    throw TSerialPortException(PortProblemText({PortProblem::Vanished, name, {}, {}, {}}));
+}
+} // namespace
 
 QStringList SystemSerialPorts() {
     QStringList names;
@@ -21,11 +41,36 @@ QStringList SystemSerialPorts() {
     return names;
 }
 
+QString SerialPortDetailsText(const QString& description, const QString& manufacturer,
+                              const QString& serialNumber) {
+    QString text = description.trimmed();
+    const QString maker = manufacturer.trimmed();
+    if (!maker.isEmpty() && !text.contains(maker, Qt::CaseInsensitive))
+        text = text.isEmpty() ? maker : text + QStringLiteral(" (") + maker + QLatin1Char(')');
+    if (!serialNumber.trimmed().isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("с/н ") +
+                serialNumber.trimmed();
+    return text;
+}
+
+QString SystemSerialPortDetails(const QString& name) {
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        if (info.systemLocation() != name && info.portName() != name)
+            continue;
+        if (!info.hasVendorIdentifier())
+            return {}; // built-in and virtual ports say nothing useful
+        return SerialPortDetailsText(info.description(), info.manufacturer(), info.serialNumber());
+    }
+    return {};
+}
+
 void QtSerialPort::Open(const QString& name, int baudRate) {
     Close();
+    m_vanished = false;
     m_port.setPortName(name);
     if (!m_port.open(QIODevice::ReadWrite))
-        throw TSerialPortException(name + QStringLiteral(": ") + m_port.errorString());
+        throw TSerialPortException(
+            PortProblemText(OpenProblem(name, m_port.error(), m_port.errorString())));
     // Settings after opening: some drivers reject them on a closed port.
     const auto stopBits = StopBits() == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
     const bool ok = m_port.setBaudRate(baudRate) && m_port.setDataBits(QSerialPort::Data8) &&
@@ -45,9 +90,10 @@ void QtSerialPort::Close() {
 }
 
 void QtSerialPort::CloseOnResourceError() {
-    if (m_port.error() == QSerialPort::ResourceError)
+    if (m_port.error() == QSerialPort::ResourceError) {
         m_port.close();
-    else
+        m_vanished = true;
+    } else
         m_port.clearError();
 }
 
@@ -66,14 +112,19 @@ QByteArray QtSerialPort::ReadAll() {
 }
 
 void QtSerialPort::WriteAll(const QByteArray& bytes) {
-    if (!m_port.isOpen())
+    if (!m_port.isOpen()) {
+        if (m_vanished)
+            ThrowVanished(m_port.portName());
         throw TSerialPortException(m_port.portName() + QStringLiteral(": порт закрыт"));
+    }
     if (m_port.write(bytes) != bytes.size())
         throw TSerialPortException(m_port.portName() + QStringLiteral(": ") + m_port.errorString());
     while (m_port.bytesToWrite() > 0) {
         if (!m_port.waitForBytesWritten(kWriteTimeoutMs)) {
             const QString reason = m_port.errorString();
             CloseOnResourceError();
+            if (m_vanished)
+                ThrowVanished(m_port.portName());
             throw TSerialPortException(m_port.portName() + QStringLiteral(": ") + reason);
         }
     }

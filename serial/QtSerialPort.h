@@ -30,4 +30,5 @@ private:
     void CloseOnResourceError();
 
     QSerialPort m_port;
+    bool m_vanished = false; // closed by CloseOnResourceError, not by the caller
 };

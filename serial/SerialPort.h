@@ -18,7 +18,7 @@ public:
     void SetStopBits(int bits) { m_stopBits = bits == 2 ? 2 : 1; }
     int StopBits() const { return m_stopBits; }
 
-    // Throws TSerialPortException with the system's reason when the port cannot be opened.
+    // Throws TSerialPortException when the port cannot be opened: why, and what to do about it.
     virtual void Open(const QString& name, int baudRate) = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
@@ -50,3 +50,10 @@ std::unique_ptr<SerialPort> MakeSystemSerialPort();
 
 // The system's serial ports by the names Open takes, sorted.
 QStringList SystemSerialPorts();
+
+// What a port list shows beside a USB adapter's name: its description,
+// maker and serial number, as far as the system knows them; empty for a
+// port that is no USB adapter or is unknown.
+QString SystemSerialPortDetails(const QString& name);
+QString SerialPortDetailsText(const QString& description, const QString& manufacturer,
+                              const QString& serialNumber);

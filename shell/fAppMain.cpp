@@ -2,6 +2,7 @@
 
 #include "common/Cp1251.h"
 #include "common/PrivateFile.h"
+#include "forms/ElidedLabel.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -20,7 +21,12 @@
 
 namespace {
 
+// The narrowest each panel may be; wider where its usual text needs it.
 constexpr int kPanelWidths[TFormAppMain::kStatusPanels] = {60, 100, 100, 300, 50};
+// What each panel must show whole: the demo device and a usual adapter, a
+// version text, a hardware text. Longer ones (by-id paths) are cut in the middle.
+const char* const kPanelSamples[TFormAppMain::kStatusPanels] = {
+    "Демо-устройство", "REV 11.004.335", "", "PIC18F67K22 AT45DB161D without ADC", ""};
 
 QAction* MakeAction(QObject* owner, const QString& name, const QString& text,
                     const QKeySequence& shortcut = {}) {
@@ -118,26 +124,15 @@ TFormAppMain::TFormAppMain(QWidget* parent) : QMainWindow(parent) {
     tvLog->setObjectName(QStringLiteral("tvLog"));
     tvLog->setHeaderHidden(true);
     tvLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvLog->setRootIsDecorated(false);
+    // Frames and replies open from their caption line: show the expand marks.
+    tvLog->setRootIsDecorated(true);
     tvLog->setItemsExpandable(true);
     tvLog->setIndentation(16);
     QPalette logPalette = tvLog->palette();
     logPalette.setColor(QPalette::Base, QToolTip::palette().color(QPalette::Inactive, QPalette::ToolTipBase));
     tvLog->setPalette(logPalette);
     logLayout->addWidget(tvLog, 1);
-    auto* logButtons = new QVBoxLayout;
-    btnClearLog = new QPushButton(QStringLiteral("Очистить"), logPane);
-    btnClearLog->setObjectName(QStringLiteral("btnClearLog"));
-    btnSaveLog = new QPushButton(QStringLiteral("Сохранить"), logPane);
-    btnSaveLog->setObjectName(QStringLiteral("btnSaveLog"));
-    cbScroll = new QCheckBox(QStringLiteral("Прокрутка?"), logPane);
-    cbScroll->setObjectName(QStringLiteral("cbScroll"));
-    cbScroll->setChecked(true);
-    logButtons->addWidget(btnClearLog);
-    logButtons->addWidget(btnSaveLog);
-    logButtons->addWidget(cbScroll);
-    logButtons->addStretch();
-    logLayout->addLayout(logButtons);
+    BuildLogButtons(logPane, logLayout);
 
     vertical->addWidget(horizontal);
     vertical->addWidget(logPane);
@@ -146,15 +141,45 @@ TFormAppMain::TFormAppMain(QWidget* parent) : QMainWindow(parent) {
     vertical->setSizes({600, 130});
     setCentralWidget(vertical);
 
-    connect(btnClearLog, &QPushButton::clicked, tvLog, &QTreeWidget::clear);
+    BuildStatusBar();
+}
 
-    // Status bar panels of fixed width.
+void TFormAppMain::BuildLogButtons(QWidget* logPane, QHBoxLayout* logLayout) {
+    auto* logButtons = new QVBoxLayout;
+    btnClearLog = new QPushButton(QStringLiteral("Очистить"), logPane);
+    btnClearLog->setObjectName(QStringLiteral("btnClearLog"));
+    btnSaveLog = new QPushButton(QStringLiteral("Сохранить"), logPane);
+    btnSaveLog->setObjectName(QStringLiteral("btnSaveLog"));
+    btnExpandLog = new QPushButton(QStringLiteral("Развернуть все"), logPane);
+    btnExpandLog->setObjectName(QStringLiteral("btnExpandLog"));
+    btnCollapseLog = new QPushButton(QStringLiteral("Свернуть все"), logPane);
+    btnCollapseLog->setObjectName(QStringLiteral("btnCollapseLog"));
+    cbScroll = new QCheckBox(QStringLiteral("Прокрутка?"), logPane);
+    cbScroll->setObjectName(QStringLiteral("cbScroll"));
+    cbScroll->setChecked(true);
+    logButtons->addWidget(btnClearLog);
+    logButtons->addWidget(btnSaveLog);
+    logButtons->addWidget(btnExpandLog);
+    logButtons->addWidget(btnCollapseLog);
+    logButtons->addWidget(cbScroll);
+    logButtons->addStretch();
+    logLayout->addLayout(logButtons);
+
+    connect(btnClearLog, &QPushButton::clicked, tvLog, &QTreeWidget::clear);
+    connect(btnExpandLog, &QPushButton::clicked, tvLog, &QTreeWidget::expandAll);
+    connect(btnCollapseLog, &QPushButton::clicked, tvLog, &QTreeWidget::collapseAll);
+}
+
+void TFormAppMain::BuildStatusBar() {
     static const char* const kInitial[kStatusPanels] = {"Com", "Версия", "", "", ""};
     for (int i = 0; i < kStatusPanels; ++i) {
-        statusPanels[i] = new QLabel(QString::fromUtf8(kInitial[i]), this);
+        statusPanels[i] = new TElidedLabel(QString::fromUtf8(kInitial[i]), this);
         statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        statusPanels[i]->setFixedWidth(kPanelWidths[i]);
         statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        const int room =
+            statusPanels[i]->fontMetrics().horizontalAdvance(QString::fromUtf8(kPanelSamples[i])) +
+            2 * statusPanels[i]->frameWidth() + 8;
+        statusPanels[i]->setFixedWidth(qMax(kPanelWidths[i], room));
         statusBar()->addWidget(statusPanels[i]);
     }
 }
@@ -164,10 +189,8 @@ QList<QMenu*> TFormAppMain::TopMenus() const {
 }
 
 void TFormAppMain::SetStatusPanelText(int panel, const QString& text) {
-    if (panel >= 0 && panel < kStatusPanels) {
-        statusPanels[panel]->setText(text);
-        statusPanels[panel]->setToolTip(text);  // the narrow panels cut long names
-    }
+    if (panel >= 0 && panel < kStatusPanels)
+        statusPanels[panel]->SetFullText(text);
 }
 
 QString TFormAppMain::StatusPanelText(int panel) const {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "forms/ElidedLabel.h"
+
 #include <QMainWindow>
 
 class QAction;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -53,8 +56,10 @@ public:
     QTreeWidget* tvLog;      // activity log
     QPushButton* btnClearLog;
     QPushButton* btnSaveLog;
+    QPushButton* btnExpandLog;   // every line's child lines shown
+    QPushButton* btnCollapseLog; // and hidden again
     QCheckBox* cbScroll;     // "Прокрутка?"
-    QLabel* statusPanels[kStatusPanels];
+    TElidedLabel* statusPanels[kStatusPanels];
 
     QToolBar* ToolBar() const { return m_toolBar; }
     QList<QMenu*> TopMenus() const;
@@ -74,5 +79,8 @@ protected:
     QAction* m_panelTail;
 
 private:
+    void BuildLogButtons(QWidget* logPane, QHBoxLayout* logLayout);
+    void BuildStatusBar();
+
     QToolBar* m_toolBar;
 };

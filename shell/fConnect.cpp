@@ -5,6 +5,7 @@
 #include "forms/fIncl.h"
 #include "forms/fProgress.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 const QString kDemoPortName = QStringLiteral("Демо-устройство");
@@ -48,6 +50,26 @@ QPixmap BoardPicture(bool withBattery) {
     return pm;
 }
 
+constexpr int kDetailsRole = Qt::UserRole + 1;
+
+QString EntryText(const QModelIndex& index) {
+    const QString details = index.data(kDetailsRole).toString();
+    const QString name = index.data(Qt::DisplayRole).toString();
+    return details.isEmpty() ? name : name + QStringLiteral("  —  ") + details;
+}
+
+// Draws the port list with the adapter details while the items keep the bare name.
+class PortListDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = EntryText(index);
+    }
+};
+
 } // namespace
 
 TFormConnect::TFormConnect(QWidget* parent, TUserDialogs& dialogs, const QString& defaultMasterKey,
@@ -64,6 +86,8 @@ TFormConnect::TFormConnect(QWidget* parent, TUserDialogs& dialogs, const QString
     ComPorts->setInsertPolicy(QComboBox::NoInsert);
     ComPorts->setMinimumWidth(200);
     TformIncl::SetHint(ComPorts, QStringLiteral("0"));
+    ComPorts->setItemDelegate(new PortListDelegate(ComPorts));
+    ComPorts->view()->setTextElideMode(Qt::ElideMiddle);
     layout->addWidget(ComPorts, 0, 1);
     btnRefresh = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QString(), this);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
@@ -161,6 +185,14 @@ void TFormConnect::ListComPorts() {
     const QString current = ComPorts->currentText();
     ComPorts->clear();
     ComPorts->addItems(names);
+    for (int i = 0; i < names.size(); ++i) {
+        const QString details = names[i] == kDemoPortName ? QString() : m_env.portDetails(names[i]);
+        ComPorts->setItemData(i, details, kDetailsRole);
+        ComPorts->setItemData(i, details.isEmpty() ? QVariant() : QVariant(details),
+                              Qt::ToolTipRole);
+    }
+    // Wide enough for the longest entry with its details.
+    ComPorts->view()->setMinimumWidth(ComPorts->view()->sizeHintForColumn(0) + 8);
     if (current.isEmpty()) {
         ComPorts->setCurrentIndex(names.isEmpty() ? -1 : 0);
         return;
@@ -168,6 +200,10 @@ void TFormConnect::ListComPorts() {
     ComPorts->setCurrentIndex(names.indexOf(current));
     if (ComPorts->currentIndex() < 0)
         ComPorts->setEditText(current);
+}
+
+QString TFormConnect::PortListEntry(int index) const {
+    return EntryText(ComPorts->model()->index(index, ComPorts->modelColumn()));
 }
 
 QString TFormConnect::PortName() const { return ComPorts->currentText().trimmed(); }

@@ -28,6 +28,8 @@ public:
 
     struct Environment {
         std::function<QStringList()> listPorts = SystemSerialPorts;
+        // Adapter description shown beside a port's name in the list.
+        std::function<QString(const QString&)> portDetails = SystemSerialPortDetails;
         std::function<std::unique_ptr<SerialPort>()> openPort = MakeSystemSerialPort;
         Clock* clock = &SystemClock();
         // Starts the demo device on first use and gives the port it serves;
@@ -40,8 +42,12 @@ public:
     TFormConnect(QWidget* parent, TUserDialogs& dialogs, const QString& defaultMasterKey)
         : TFormConnect(parent, dialogs, defaultMasterKey, Environment()) {}
 
-    // The system's ports, the demo device and the names typed before.
+    // The system's ports, the demo device and the names typed before. The
+    // item text is the port's name alone (what is stored and opened); USB
+    // adapters show their description beside it in the drop-down list.
     void ListComPorts();
+    // A port list entry as the drop-down list shows it.
+    QString PortListEntry(int index) const;
     // "Автоматический поиск": true when a device answered; the dialog then closes with OK.
     bool FindDevice();
     // Puts the number box's text at the top of the telephone list.

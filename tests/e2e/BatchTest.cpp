@@ -61,7 +61,7 @@ TEST(Batch, FailuresHaveTheirExitStatus) {
     const Case cases[] = {
         {{"--demo", "--master-key", "9999", "identify"}, batch::kConnectFailed, "Неверный мастер-ключ"},
         {{"--port", "/dev/velkor-no-such-port", "identify"}, batch::kConnectFailed,
-         "Ошибка подключения: /dev/velkor-no-such-port"},
+         "Ошибка подключения: Порт /dev/velkor-no-such-port не найден."},
         {{"--demo", "write-all", "/nonexistent/settings.txt"}, batch::kUsage, "no such settings file"},
         {{"--demo", "frobnicate"}, batch::kUsage, "unknown command frobnicate"},
         {{"--port", "tcp://127.0.0.1:1", "identify"}, batch::kConnectFailed,

@@ -1,6 +1,7 @@
+#include "serial/QtSerialPort.h"
 #include "link/ComPortWorker.h"
 #include "serial/CommException.h"
-#include "serial/QtSerialPort.h"
+#include "serial/PortProblem.h"
 #include "sim/PseudoTerminal.h"
 
 #include <QElapsedTimer>
@@ -60,16 +61,113 @@ TEST(QtSerialPort, TalksThroughARealPseudoTerminal) {
     EXPECT_EQ(port.PendingInput(), 0);
 }
 
-TEST(QtSerialPort, MissingPortRaisesWithTheSystemReason) {
-    QtSerialPort port;
+namespace {
+QString OpenFailure(QtSerialPort& port, const QString& name) {
     try {
-        port.Open("/dev/velkor-no-such-port", 19200);
+        port.Open(name, 19200);
+    } catch (const TSerialPortException& e) {
+        return e.Message();
+    }
+    return {};
+}
+} // namespace
+
+TEST(QtSerialPort, MissingPortSaysSoByName) {
+    for (const QString name : {"/dev/velkor-no-such-port", "/dev/null/ttyUSB0"}) {
+        SCOPED_TRACE(name.toStdString());
+        QtSerialPort port;
+        EXPECT_EQ(OpenFailure(port, name),
+                  PortProblemText({PortProblem::Missing, name, {}, {}, {}}));
+        EXPECT_FALSE(port.IsOpen());
+    }
+}
+
+TEST(QtSerialPort, PortHeldByAnotherOpenerIsBusy) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Open());
+    QtSerialPort holder;
+    holder.Open(pty.SlaveName(), 19200);
+    ASSERT_TRUE(holder.IsOpen());
+    QtSerialPort second;
+    const QString message = OpenFailure(second, pty.SlaveName());
+    EXPECT_EQ(message, PortProblemText({PortProblem::Busy, pty.SlaveName(), {}, {}, {}}));
+    EXPECT_TRUE(message.contains("занят другой программой"));
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_TRUE(holder.IsOpen());
+}
+
+TEST(QtSerialPort, WriteAfterTheLineWentAwaySaysThePortVanished) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Open());
+    QtSerialPort port;
+    port.Open(pty.SlaveName(), 19200);
+    port.WriteAll("+v\r");
+    ASSERT_EQ(ReadFar(pty, 3), QByteArray("+v\r"));
+    ASSERT_TRUE(pty.Write("OK\r\n"));
+    ASSERT_TRUE(WaitPending(port, 4));
+    port.ReadAll();
+    pty.Close();
+    QElapsedTimer t;
+    t.start();
+    while (port.IsOpen() && t.elapsed() < 1000) {
+        port.PendingInput();
+        QThread::msleep(5);
+    }
+    ASSERT_FALSE(port.IsOpen());
+    try {
+        port.WriteAll("+v\r");
         FAIL() << "no exception";
     } catch (const TSerialPortException& e) {
-        EXPECT_TRUE(e.Message().startsWith("/dev/velkor-no-such-port: "));
-        EXPECT_GT(e.Message().size(), QString("/dev/velkor-no-such-port: ").size());
+        EXPECT_TRUE(e.Message().contains("пропал")) << e.Message().toStdString();
     }
-    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(PortProblem, EachProblemNamesThePortAndWhatToDo) {
+    struct Case {
+        PortProblemFacts facts;
+        QStringList says;
+    };
+    const Case cases[] = {
+        {{PortProblem::NoAccess, "/dev/ttyUSB0", "dialout", "ivan", {}},
+         {"/dev/ttyUSB0", "«dialout»", "sudo usermod -aG dialout ivan",
+          "войдите в систему заново"}},
+        {{PortProblem::NoAccess, "/dev/ttyACM0", "uucp", "olga", {}},
+         {"/dev/ttyACM0", "«uucp»", "sudo usermod -aG uucp olga"}},
+        {{PortProblem::Busy, "/dev/ttyUSB1", {}, {}, "Permission denied"},
+         {"/dev/ttyUSB1", "занят другой программой"}},
+        {{PortProblem::Missing, "/dev/ttyUSB7", {}, {}, {}}, {"/dev/ttyUSB7", "не найден"}},
+        {{PortProblem::Vanished, "/dev/ttyUSB0", {}, {}, {}},
+         {"/dev/ttyUSB0", "пропал", "отключён"}},
+        {{PortProblem::Other, "/dev/ttyS0", {}, {}, "Input/output error"},
+         {"/dev/ttyS0: Input/output error"}},
+    };
+    for (const Case& c : cases) {
+        const QString text = PortProblemText(c.facts);
+        SCOPED_TRACE(text.toStdString());
+        for (const QString& part : c.says)
+            EXPECT_TRUE(text.contains(part)) << part.toStdString();
+    }
+}
+
+TEST(PortProblem, AdapterDetailsJoinDescriptionMakerAndSerialNumber) {
+    struct Case {
+        const char* description;
+        const char* manufacturer;
+        const char* serial;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"FT232R USB UART", "FTDI", "A50285BI", "FT232R USB UART (FTDI), с/н A50285BI"},
+        {"USB-Serial Controller", "Prolific Technology Inc.", "",
+         "USB-Serial Controller (Prolific Technology Inc.)"},
+        {"CP2102 USB to UART Bridge", "Silicon Labs", "0001",
+         "CP2102 USB to UART Bridge (Silicon Labs), с/н 0001"},
+        {"Silicon Labs CP2102", "Silicon Labs", "", "Silicon Labs CP2102"},
+        {"", "", "A1", "с/н A1"},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SerialPortDetailsText(c.description, c.manufacturer, c.serial), QString(c.shown));
 }
 
 TEST(QtSerialPort, LinkSeesTheLineGoAwayAsAClosedPort) {

@@ -1,0 +1,67 @@
+#include "serial/PortProblem.h"
+
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+QString PortProblemText(const PortProblemFacts& f) {
+    switch (f.problem) {
+    case PortProblem::NoAccess: {
+        const QString group = f.group.isEmpty() ? QStringLiteral("dialout") : f.group;
+        const QString user = f.user.isEmpty() ? QStringLiteral("$USER") : f.user;
+        return QStringLiteral("Нет доступа к порту %1: устройство принадлежит группе «%2», а "
+                              "пользователь %3 в неё не входит.\nДобавьте пользователя в группу "
+                              "командой\n    sudo usermod -aG %2 %3\nи войдите в систему заново "
+                              "(или перезагрузите компьютер).")
+            .arg(f.port, group, user);
+    }
+    case PortProblem::Busy:
+        return QStringLiteral("Порт %1 занят другой программой. Закройте программу, которая "
+                              "его использует (терминал, другую копию этой программы), и "
+                              "подключитесь снова.")
+            .arg(f.port);
+    case PortProblem::Missing:
+        return QStringLiteral("Порт %1 не найден. Проверьте, что адаптер подключён и имя порта "
+                              "указано верно, и обновите список портов.")
+            .arg(f.port);
+    case PortProblem::Vanished:
+        return QStringLiteral("Порт %1 пропал: адаптер отключён или устройство закрыто. "
+                              "Подключите адаптер и подключитесь снова.")
+            .arg(f.port);
+    case PortProblem::Other:
+        break;
+    }
+    return f.systemReason.isEmpty() ? f.port : f.port + QStringLiteral(": ") + f.systemReason;
+}
+
+PortProblemFacts ExaminePortFile(const QString& port) {
+    PortProblemFacts facts;
+    facts.port = port;
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(port);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            facts.problem = PortProblem::Missing;
+        return facts;
+    }
+    if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+        facts.problem = PortProblem::NoAccess;
+        if (const group* g = ::getgrgid(st.st_gid))
+            facts.group = QString::fromLocal8Bit(g->gr_name);
+        if (const passwd* p = ::getpwuid(::geteuid()))
+            facts.user = QString::fromLocal8Bit(p->pw_name);
+    }
+#else
+    if (!QFileInfo::exists(port) && !port.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive))
+        facts.problem = PortProblem::Missing;
+#endif
+    return facts;
+}

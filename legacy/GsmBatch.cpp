@@ -14,6 +14,7 @@
 #include "legacy/OutArray.h"
 #include "legacy/PageValues.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -25,6 +26,10 @@ namespace gsmbatch {
 namespace {
 
 constexpr int kPumpMs = 5;
+// A script has no one to press "Отмена": a modem that never registers, or a
+// call that never comes, must not hold it for ever. Longer than the dial
+// passes with their longest waits.
+constexpr qint64 kConnectWaitMs = 300000;
 const QStringList kCommands = {QStringLiteral("identify"), QStringLiteral("read-all"),
                                QStringLiteral("write-all"), QStringLiteral("history"),
                                QStringLiteral("sync-time")};
@@ -276,11 +281,15 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, const StartDemo& s
         return ok && screen.failures.isEmpty() ? kOk : kParametersFailed;
     };
 
-    while (!screen.connected && !link.isFinished()) {
+    QElapsedTimer connecting;
+    connecting.start();
+    while (!screen.connected && !link.isFinished() && connecting.elapsed() < kConnectWaitMs) {
         screen.Pump();
         QThread::msleep(kPumpMs);
     }
     screen.Pump();
+    if (!screen.connected && !link.isFinished())
+        err << "no connection within " << kConnectWaitMs / 1000 << " s" << Qt::endl;
     if (!screen.connected) {
         for (const QString& line : screen.log)
             if (line.contains(QLatin1String("!!!")))

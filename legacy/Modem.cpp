@@ -144,13 +144,35 @@ void TModem::PortError(const QString& prefix, const QString& reason) {
     Terminate();
 }
 
+namespace {
+// Commands whose argument or answer is a secret: the access codes and the
+// passwords. The log keeps the command letter and hides the rest.
+bool CarriesSecret(const QString& command) {
+    static const QStringList kSecret = {QStringLiteral("+P"), QStringLiteral("+N"),
+                                        QStringLiteral("+b"), QStringLiteral("+L"),
+                                        QStringLiteral("+I")};
+    for (const QString& word : kSecret)
+        if (command.startsWith(word))
+            return true;
+    return false;
+}
+
+QString CommandForLog(const QString& command) {
+    return CarriesSecret(command) ? command.left(2) + QStringLiteral("****") : command;
+}
+
+QString ReplyForLog(const QString& reply, const QString& command) {
+    return CarriesSecret(command) && !reply.trimmed().isEmpty() ? QStringLiteral("****") : reply;
+}
+} // namespace
+
 int TModem::SendCommand(const QString& command, QString& reply, bool log, bool raw,
                         int partialResult, const QString& terminator, int timeoutMs, int attempts) {
     reply.clear();
     if (!m_port || !m_port->IsOpen())
         return 1;
     if (log)
-        PostLog(QStringLiteral("-> ") + command, false, false);
+        PostLog(QStringLiteral("-> ") + CommandForLog(command), false, false);
     // No try at all (the link is ending) is a failure, not a silent success.
     int result = 1;
     int tries = 0;
@@ -169,7 +191,7 @@ int TModem::SendCommand(const QString& command, QString& reply, bool log, bool r
             const bool seen =
                 ReadUntil(reply, timeoutMs, log, terminator.isEmpty() ? kCrLf : terminator);
             if (log)
-                PostLog(QStringLiteral(" <<- ") + reply, true, false);
+                PostLog(QStringLiteral(" <<- ") + ReplyForLog(reply, command), true, false);
             if (seen) {
                 result = 0;
                 break;

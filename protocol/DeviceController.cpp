@@ -215,12 +215,13 @@ bool TDeviceController::ReadChannelsForHistory(ChannelLayout& layout) {
     return true;
 }
 
-void TDeviceController::DeleteHistory() {
+bool TDeviceController::DeleteHistory() {
     PollTimerOff timer(m_host);
+    bool ok = false;
     try {
         m_device->LogText(QStringLiteral("Удаление истории!"));
         const Firmware& fw = m_firmware;
-        bool ok = true;
+        ok = true;
         if ((fw.V >= 3 && fw.B >= 100) || fw.V > 4)
             ok = m_device->EraseHistory();
         else if (fw.IsCompact())
@@ -229,7 +230,9 @@ void TDeviceController::DeleteHistory() {
             m_device->LogError(QStringLiteral("Ошибка при удалении истории!"));
     } catch (...) {
         // Erasing is reported by its log line only; nothing may escape.
+        ok = false;
     }
+    return ok;
 }
 
 void TDeviceController::SyncTime() {

@@ -44,7 +44,8 @@ public:
     // page for the history; false when no reader is registered.
     bool ReadChannelsForHistory(ChannelLayout& layout);
 
-    void DeleteHistory();
+    // False when the device did not confirm the erase.
+    bool DeleteHistory();
     void SyncTime();
     void RebootPanel();
     void TestOutputsOn();

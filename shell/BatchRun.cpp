@@ -306,7 +306,9 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Envi
                 err << "cannot write " << o.argument << ": " << error << Qt::endl;
         }
     } else if (o.command == QLatin1String("erase-history")) {
-        c.EraseHistoryWithWaiting();
+        ok = c.EraseHistoryWithWaiting();
+        if (!ok)
+            err << "the device did not confirm the erase" << Qt::endl;
     } else if (o.command == QLatin1String("sync-time")) {
         c.SyncTime();
     } else if (o.command == QLatin1String("reboot")) {

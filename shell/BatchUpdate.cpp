@@ -122,6 +122,10 @@ int RunUpdate(TFormMain& window, TVQ9FormsController& c, const Options& o, QText
         if (!file.stopReason.isEmpty())
             err << " (reading stopped at line " << file.stopLine << ": " << file.stopReason << ")";
         err << Qt::endl;
+        if (file.damaged) {
+            err << "the file is damaged: nothing written" << Qt::endl;
+            return kUsage;
+        }
         PrintingBar bar(printer);
         const LoaderResult result = c.UpdateFromRows(file.rows, bar);
         printer.EndLine();

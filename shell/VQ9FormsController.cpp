@@ -438,13 +438,14 @@ void TVQ9FormsController::HistoryPage(bool older) {
     page->btnBackward->setEnabled(!page->CompactShown() || page->Compact.more);
 }
 
-void TVQ9FormsController::EraseHistoryWithWaiting() {
+bool TVQ9FormsController::EraseHistoryWithWaiting() {
     constexpr int kSlowFlashKind = 2;  // M45PE16 goes on erasing after its answer
     constexpr int kSlowFlashWaitMs = 60000;
     if (!DeviceController() || Busy())
-        return;
+        return false;
     auto* page = static_cast<TFormHistory*>(Page(History));
     bool lost = false;
+    bool erased = false;
     BeginOperation();
     {
         TFormWaiting waiting(&m_main);
@@ -453,7 +454,7 @@ void TVQ9FormsController::EraseHistoryWithWaiting() {
         QApplication::processEvents();
         try {
             TDeviceController& c = *DeviceController();
-            c.DeleteHistory();
+            erased = c.DeleteHistory();
             page->Store().Clear();
             page->ClearGrids();
             if (c.FlashKind() == kSlowFlashKind)
@@ -468,6 +469,7 @@ void TVQ9FormsController::EraseHistoryWithWaiting() {
     QApplication::processEvents();
     if (lost)
         Disconnect();
+    return erased && !lost;
 }
 
 void TVQ9FormsController::DumpHistory() {

@@ -79,7 +79,8 @@ public:
     void HistoryPage(bool older);
     // After the page's questions: erase with the waiting window, and give a
     // device with the slower flash its minute to finish.
-    void EraseHistoryWithWaiting();
+    // False when the device did not confirm the erase.
+    bool EraseHistoryWithWaiting();
     void DumpHistory();
     void StopHistory();
 

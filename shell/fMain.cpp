@@ -27,6 +27,10 @@ TFormMain::TFormMain(TUserDialogs& dialogs, const QString& programFolder, const 
                    QStringLiteral(VELKOR_VERSION));
     Timer1.setInterval(kPollIntervalMs);
     connect(&Timer1, &QTimer::timeout, this, [this] {
+        // A command that waits keeps the windows alive: the poll must not talk
+        // to the device under it, nor free what it uses. It comes again later.
+        if (m_controller && m_controller->Busy())
+            return;
         // The poll turns the timer and the window back on when it is done.
         Timer1.stop();
         setEnabled(false);

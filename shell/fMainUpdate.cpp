@@ -83,6 +83,12 @@ void TVQ9FormsController::UpdateFromFile() {
         return;
     // The path may have been typed rather than browsed: read what it names now.
     const firmware::HexRows file = firmware::ReadHexFile(dialog.Path());
+    if (file.damaged) {
+        Log()->AddError(QStringLiteral("ОШИБКА! Прошивка не обновлена! Файл повреждён, строка %1: %2")
+                            .arg(file.stopLine)
+                            .arg(file.stopReason));
+        return;
+    }
     StatusBarProgress progress(*m_main.progressBar);
     UpdateFromRows(file.rows, progress);
 }

@@ -28,9 +28,10 @@ HexRows ReadHexLines(const QStringList& lines) {
     result.opened = true;
     int page = 0;
     int previous = -1; // row number within the page
-    auto stop = [&](int line, const QString& why) {
+    auto stop = [&](int line, const QString& why, bool damaged = true) {
         result.stopLine = line + 1;
         result.stopReason = why;
+        result.damaged = damaged;
         return result;
     };
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -68,7 +69,7 @@ HexRows ReadHexLines(const QStringList& lines) {
                 if (row == 0 && ++page > 0xF)
                     return stop(at, QStringLiteral("address beyond the last page"));
             } else {
-                return stop(at, QStringLiteral("address jump"));
+                return stop(at, QStringLiteral("address jump"), false);
             }
         }
         if (previous < 0 || row != previous) {

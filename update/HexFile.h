@@ -26,6 +26,10 @@ struct HexRows {
     QString stopReason;
     int stopLine = 0;
     bool opened = false;
+    // Reading stopped at a damaged line (not at an address jump, where an
+    // image's program memory ends): flashing what came before it would leave
+    // the device with part of a firmware.
+    bool damaged = false;
 };
 
 // Reads record by record until the end, an end record, an address jump or the

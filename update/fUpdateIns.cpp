@@ -4,6 +4,7 @@
 #include "protocol/DeviceController.h"
 #include "update/FirmwareImage.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -173,6 +174,16 @@ void TformUpdateIns::ExitClicked() {
         if (m_hooks.reconnect)
             m_hooks.reconnect();
     }
+}
+
+void TformUpdateIns::reject() {
+    if (btnExit->isEnabled())
+        ExitClicked();
+}
+
+void TformUpdateIns::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    reject();
 }
 
 void TformUpdateIns::Leave() {

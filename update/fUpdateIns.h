@@ -83,6 +83,12 @@ public:
     QPushButton* btnUpdateVer;
     QPushButton* btnExit;
 
+protected:
+    // Esc and the window manager's close act as the exit button: the main
+    // window stays disabled until this window has ended its work.
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void SetErrorText(const QString& text, const QColor& color);
     void SetTimesVisible(bool visible);

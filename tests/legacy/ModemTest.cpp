@@ -1,3 +1,4 @@
+#include "common/ProgramDefaults.h"
 #include "legacy/Modem.h"
 #include "common/Clock.h"
 #include "legacy/Device.h"
@@ -235,6 +236,39 @@ TEST(LegacyModem, SendCommandRetriesAndReportsPartialReplies) {
     modem.Execute();
     EXPECT_EQ(device.result, 1); // the third try got nothing
     EXPECT_EQ(rig.port.writes.count("+v\r"), 3);
+}
+
+TEST(LegacyModem, SecretsStayOutOfTheLog) {
+    ModemRig rig{QString()};
+    rig.port.SetResponder([&](const QByteArray& sent) {
+        if (sent.startsWith("+N"))
+            rig.port.QueueInput("N>pass7\r\nOK\r\n");
+        else
+            rig.port.QueueInput("OK\r\n");
+    });
+    struct SecretDevice final : TDevice {
+        void ReadPage() override {}
+        void WritePage() override {}
+        void ReadAll() override {}
+        void WriteAll() override {}
+        void ProcessRequest(quint8, int) override {
+            QString reply;
+            link->SendCommand(QStringLiteral("+N"), reply, true, false, 0, QStringLiteral("OK"), 4500, 1);
+            link->SendCommand(QStringLiteral("+P4321"), reply, true, false, 0, QStringLiteral("OK"), 4500, 1);
+            link->SendCommand(QStringLiteral("+bgdata"), reply, true, false, 0, QStringLiteral("OK"), 4500, 1);
+            link->Terminate();
+        }
+        TModem* link = nullptr;
+    } device;
+    TModem modem(QStringLiteral("COM1"), false, device, rig.out, QString(), rig.clock,
+                 [&rig] { return std::make_unique<ForwardingPort>(rig.port); });
+    device.link = &modem;
+    modem.Execute();
+    EXPECT_TRUE(rig.port.writes.contains("+P4321\r")) << "the wire is not masked";
+    const QString log = rig.Memo().join('\n');
+    for (const char* secret : {"pass7", "4321", "gdata", defaults::kMasterKey})
+        EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret << "\n" << log.toStdString();
+    EXPECT_TRUE(log.contains("-> +P****"));
 }
 
 } // namespace

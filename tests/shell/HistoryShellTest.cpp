@@ -77,7 +77,7 @@ TEST(HistoryShell, EraseWaitsTheMinuteOnlyForTheSlowFlash) {
         ASSERT_EQ(r.page->Store().Size(), 32);
         r.sim.ClearLog();
         const qint64 before = r.clock.ElapsedMs();
-        r.c->EraseHistoryWithWaiting();
+        EXPECT_TRUE(r.c->EraseHistoryWithWaiting());
         const qint64 waited = r.clock.ElapsedMs() - before;
         EXPECT_EQ(waited >= 60000, k.slowFlash) << waited;
         EXPECT_TRUE(r.sim.ReceivedFrames().filter("+erase").size() == 1);
@@ -88,6 +88,15 @@ TEST(HistoryShell, EraseWaitsTheMinuteOnlyForTheSlowFlash) {
         EXPECT_TRUE(r.window->tv1->isEnabled());
         EXPECT_FALSE(r.c->Busy());
     }
+}
+
+TEST(HistoryShell, EraseTheDeviceRefusesIsReportedAsNotDone) {
+    ShellRig r("REV 11.004.335", 0xB8);
+    r.sim.AnswerWith("erase", "ERROR");
+    EXPECT_FALSE(r.c->EraseHistoryWithWaiting());
+    r.sim.WithDevice([](DeviceModel& d) { EXPECT_GT(d.History().Stored(), 0); });
+    EXPECT_NE(r.c->DeviceController(), nullptr);
+    EXPECT_FALSE(r.c->Busy());
 }
 
 TEST(HistoryShell, LayoutAndButtonsFollowTheLink) {

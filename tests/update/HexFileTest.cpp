@@ -83,6 +83,8 @@ TEST(HexFile, ReadingStopsAtTheFirstUnsoundLine) {
         EXPECT_EQ(Labels(rows), c.labels);
         EXPECT_EQ(rows.stopLine, c.stopLine);
         EXPECT_EQ(rows.stopReason.isEmpty(), c.stopLine == 0);
+        // Only a damaged line keeps the file from being flashed; a jump ends the image.
+        EXPECT_EQ(rows.damaged, c.stopLine != 0 && std::string(c.name) != "address jump");
     }
     const HexRows halves =
         ReadHexLines(QStringList{Record(0, QByteArray(8, 1)), Record(8, QByteArray(8, 2))});

@@ -107,6 +107,8 @@ bool TformUpdateIns::UpdateApplies(int processorKind, int flashKind, const QStri
 }
 
 void TformUpdateIns::ShowUpdate(TDeviceController& controller, const QString& deviceVersion) {
+    if (m_chosen == 0)
+        return;  // no image applies: nothing to offer
     m_controller = &controller;
     m_state = Idle;
     if (m_mainWindow)

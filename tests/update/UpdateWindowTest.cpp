@@ -56,6 +56,22 @@ TEST(UpdateWindow, OfferByHardwareAndVersion) {
     EXPECT_EQ(window.CaptionAddition(), QString());
 }
 
+TEST(UpdateWindow, EscOnTheOfferLeavesAsTheExitButtonDoes) {
+    UpdateRig rig;
+    QMainWindow main;
+    Calls calls;
+    TformUpdateIns window(&main, rig.clock);
+    window.SetHooks(calls.Hooks());
+    ASSERT_TRUE(window.UpdateApplies(rig.controller.ProcessorKind(), rig.controller.FlashKind(),
+                                     "REV 11.004.300", rig.controller.HasAdc()));
+    window.ShowUpdate(rig.controller, "REV 11.004.300");
+    ASSERT_FALSE(main.isEnabled());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(calls.log.contains("leave")) << calls.log.join('|').toStdString();
+    EXPECT_TRUE(main.isEnabled()) << "the main window is not left disabled";
+    EXPECT_TRUE(window.isHidden());
+}
+
 TEST(UpdateWindow, SuccessfulUpdateThenReconnect) {
     UpdateRig rig;
     QMainWindow main;

@@ -1,13 +1,22 @@
 // How close the program's exchanges come to the line: every command against the
 // simulated device paced at 19200 baud, measured against the time its bytes and
-// the device's answers need. Also cold start and memory of the whole program.
+// the device's answers need. Also cold start and memory of the whole program,
+// and decoding and exporting a full extended history ring without a device.
 // Prints a table; run by bench/run.sh.
 
+#include "common/Exception.h"
 #include "forms/Dialogs.h"
 #include "forms/fIncl.h"
+#include "history/HistoryDecode.h"
+#include "history/HistoryExport.h"
+#include "protocol/DeviceController.h"
 #include "shell/VQ9FormsController.h"
 #include "shell/fMain.h"
+#include "sim/HistoryRecord.h"
+#include "sim/HistoryRing.h"
 #include "sim/Simulator.h"
+#include "update/FirmwareImage.h"
+#include "update/LoaderRun.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,6 +37,9 @@ namespace {
 constexpr int kBaud = 19200;
 constexpr int kBitsPerByte = 10;
 constexpr int kLatencyMs = 20;
+// Enough written events for ten pages back and more.
+constexpr int kHistoryEvents = 1000;
+constexpr int kPagesBack = 10;
 
 // Answers nothing and shows nothing: the benchmark has no one at the screen.
 class SilentDialogs final : public TUserDialogs {
@@ -45,14 +57,18 @@ struct Row {
     std::string name;
     double measuredMs;
     double boundMs;
+    // The simulator paces only its own replies; the program's bytes reach it
+    // at once through the pseudo-terminal. This is the bound without them.
+    double pacedMs;
 };
 
 // The program connected by cable to a device of the given firmware on a paced line.
 class Bench {
 public:
-    explicit Bench(const char* firmware) : m_sim(Options(firmware)), m_window(m_dialogs, Folder(), {}) {
-        m_window.SetController(
-            std::make_unique<TVQ9FormsController>(m_window, m_dialogs, Folder(), TFormConnect::Environment{}));
+    explicit Bench(const char* firmware)
+        : m_options(Options(firmware)), m_sim(m_options), m_window(m_dialogs, Folder(), {}) {
+        m_window.SetController(std::make_unique<TVQ9FormsController>(m_window, m_dialogs, Folder(),
+                                                                     TFormConnect::Environment{}));
         m_ok = m_sim.Start();
         if (!m_ok)
             return;
@@ -64,6 +80,7 @@ public:
     }
     bool Ok() const { return m_ok; }
     TVQ9FormsController& Controller() { return *m_window.Controller(); }
+    const SimOptions& Line() const { return m_options; }
 
     // Runs the command and measures it against what crossed the line.
     Row Measure(const std::string& name, const std::function<void()>& command, double fixedMs = 0) {
@@ -73,34 +90,79 @@ public:
         command();
         const double measured = double(t.nsecsElapsed()) / 1e6;
         qint64 bytes = 0;
+        qint64 replyBytes = 0;
         int replies = 0;
         for (const FrameLogEntry& e : m_sim.Log()) {
             if (e.kind == FrameLogEntry::Kind::Note)
                 continue;
             bytes += e.bytes.size();
-            if (e.kind == FrameLogEntry::Kind::Sent)
+            if (e.kind == FrameLogEntry::Kind::Sent) {
                 ++replies;
+                replyBytes += e.bytes.size();
+            }
         }
-        const double bound = 1000.0 * double(bytes) * kBitsPerByte / kBaud + kLatencyMs * replies + fixedMs;
-        return Row{name, measured, bound};
+        const double waits = kLatencyMs * replies + fixedMs;
+        const double bound = WireMs(bytes) + waits;
+        return Row{name, measured, bound, WireMs(replyBytes) + waits};
     }
 
 private:
+    static double WireMs(qint64 bytes) { return 1000.0 * double(bytes) * kBitsPerByte / kBaud; }
     static SimOptions Options(const char* firmware) {
         SimOptions o;
         o.firmware = firmware;
         o.latencyMs = kLatencyMs;
         o.baud = kBaud;
+        o.historySize = kHistoryEvents;
+        o.wrapped = true;
         return o;
     }
     QString Folder() const { return m_dir.path() + "/"; }
 
     QTemporaryDir m_dir;
+    SimOptions m_options;
     Simulator m_sim;
     SilentDialogs m_dialogs;
     TFormMain m_window;
     bool m_ok = false;
 };
+
+class QuietLoaderHost final : public TLoaderHost {
+public:
+    void ShowStatus(const QString&) override {}
+    void StepProgress() override {}
+    void ShowElapsed() override {}
+};
+
+// The carried image through the boot loader. The programming wait after "EE"
+// is a constant the device sets, so it is left out; the flash erase after
+// "BE" is the device's own fixed wait and counts in the bound.
+void TransferRow(Bench& b, const char* label, std::vector<Row>& rows) {
+    const std::vector<firmware::Block> blocks =
+        firmware::ImageBlocks(firmware::LoadCarriedImage(9));
+    QuietLoaderHost quiet;
+    LoaderSettings settings;
+    settings.programmingWaitMs = 0;
+    LoaderResult result = LoaderResult::Stopped;
+    TDeviceController& controller = *b.Controller().DeviceController();
+    const std::string name =
+        std::string(label) + " firmware transfer, " + std::to_string(blocks.size()) + " blocks";
+    Row row = b.Measure(
+        name,
+        [&] {
+            try {
+                result = RunLoader(controller, blocks, quiet, SystemClock(), settings);
+            } catch (const TException&) {
+                result = LoaderResult::LinkLost;
+            }
+        },
+        b.Line().flashEraseMs);
+    if (result != LoaderResult::Done) {
+        std::fprintf(stderr, "%s: the transfer failed\n", name.c_str());
+        return;
+    }
+    rows.push_back(row);
+}
 
 void PageRows(const char* label, const char* firmware, std::vector<Row>& rows) {
     Bench b(firmware);
@@ -111,18 +173,72 @@ void PageRows(const char* label, const char* firmware, std::vector<Row>& rows) {
     TVQ9FormsController& c = b.Controller();
     for (int i = 0; i < int(c.Pages().size()); ++i) {
         if (i == TVQ9FormsController::History)
-            continue;  // its own rows
+            continue; // its own rows
         c.SelectPage(i);
         const std::string page = c.Pages()[i]->Caption().toStdString();
-        rows.push_back(b.Measure(std::string(label) + " read " + page, [&] { c.ReadCurrentPage(); }));
-        rows.push_back(b.Measure(std::string(label) + " write " + page, [&] { c.WriteCurrentPage(); }));
+        rows.push_back(
+            b.Measure(std::string(label) + " read " + page, [&] { c.ReadCurrentPage(); }));
+        rows.push_back(
+            b.Measure(std::string(label) + " write " + page, [&] { c.WriteCurrentPage(); }));
     }
     rows.push_back(b.Measure(std::string(label) + " read all", [&] { c.ReadAllPages(); }));
     rows.push_back(b.Measure(std::string(label) + " write all", [&] { c.WriteAllPages(); }));
+
+    c.SelectPage(TVQ9FormsController::History);
+    rows.push_back(
+        b.Measure(std::string(label) + " history first page", [&] { c.ReadCurrentPage(); }));
+    const Firmware& fw = c.DeviceController()->GetFirmware();
+    if (fw.IsExtended()) {
+        rows.push_back(b.Measure(
+            std::string(label) + " history " + std::to_string(kPagesBack) + " pages back", [&] {
+                for (int n = 0; n < kPagesBack; ++n)
+                    c.HistoryPage(true);
+            }));
+        // Last: the device restarts into the new firmware afterwards.
+        TransferRow(b, label, rows);
+    }
+}
+
+// A full extended ring as the device answers it, decoded into the page's
+// cells and written as both exports. No device: the records are recorded
+// replies, built as the simulated device builds them.
+double DecodeAndExportRing(int& records) {
+    const HistoryRing ring(HistoryRecord::kExtendedSlots,
+                           ContactIdGen(QStringLiteral("0050"), QDateTime::currentDateTime(),
+                                        HistoryRecord::kExtendedSlots));
+    QStringList replies;
+    replies.reserve(HistoryRecord::kExtendedSlots);
+    for (int i = 0; i < HistoryRecord::kExtendedSlots; ++i)
+        replies << HistoryRecord::Extended(i, ring.At(i));
+    records = int(replies.size());
+    ChannelLayout ways;
+    ways.used = {true, true, true, false, false, false, false, false};
+    QTemporaryDir dir;
+    QElapsedTimer t;
+    t.start();
+    QList<QStringList> cells{history::ExtendedTitles()};
+    cells.reserve(replies.size() + 1);
+    for (int i = int(replies.size()) - 1; i >= 0; --i) {
+        const QString& raw = replies[i];
+        QString phones;
+        if (history::DeliveryKind(raw) == QLatin1String("00"))
+            phones = history::BuildDeliveryTexts(raw, ways).phones;
+        cells << history::DecodeExtendedRecord(i, raw, phones);
+    }
+    QString error;
+    const bool ok = history::WriteGridAsXls(cells, dir.path() + "/ring.xls", &error) &&
+                    history::WriteGridAsCsv(cells, dir.path() + "/ring.csv", &error);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (!ok) {
+        std::fprintf(stderr, "export failed: %s\n", error.toStdString().c_str());
+        return -1;
+    }
+    return ms;
 }
 
 // Wall time and peak resident memory of the program run with the arguments.
-std::optional<std::pair<double, long>> RunProgram(const char* program, std::vector<const char*> args) {
+std::optional<std::pair<double, long>> RunProgram(const char* program,
+                                                  std::vector<const char*> args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program));
     for (const char* a : args)
@@ -154,10 +270,20 @@ int main(int argc, char** argv) {
     auto padded = [](const std::string& text, int width) {
         return QString::fromStdString(text).leftJustified(width).toStdString();
     };
-    std::printf("%s %12s %12s %7s\n", padded("exchange", 44).c_str(), "measured ms", "bound ms", "ratio");
+    std::printf("%s %12s %12s %7s %12s %7s\n", padded("exchange", 44).c_str(), "measured ms",
+                "bound ms", "ratio", "paced ms", "ratio");
     for (const Row& r : rows)
-        std::printf("%s %12.1f %12.1f %7.3f\n", padded(r.name, 44).c_str(), r.measuredMs, r.boundMs,
-                    r.measuredMs / r.boundMs);
+        std::printf("%s %12.1f %12.1f %7.3f %12.1f %7.3f\n", padded(r.name, 44).c_str(),
+                    r.measuredMs, r.boundMs, r.measuredMs / r.boundMs, r.pacedMs,
+                    r.measuredMs / r.pacedMs);
+
+    int records = 0;
+    const double ringMs = DecodeAndExportRing(records);
+    if (ringMs >= 0)
+        std::printf(
+            "decode and export of a full extended ring (%d records): %.0f ms (target 1000 ms, "
+            "ratio %.3f)\n",
+            records, ringMs, ringMs / 1000.0);
 
     // The program itself: from start to its main window on the screen, and its
     // memory after reading every page of the demo device.
@@ -169,6 +295,7 @@ int main(int argc, char** argv) {
     else
         std::printf("cold start: %s did not run\n", q9.constData());
     if (auto demo = RunProgram(q9.constData(), {"--demo", "--screenshot", shot.constData()}))
-        std::printf("peak resident memory after reading the demo device: %.1f MB\n", demo->second / 1024.0);
+        std::printf("peak resident memory after reading the demo device: %.1f MB\n",
+                    demo->second / 1024.0);
     return 0;
 }

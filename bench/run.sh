@@ -6,6 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${BUILD_DIR:-build}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build" --target velkor-wire-bench velkor-bench
 export QT_QPA_PLATFORM=offscreen
 "$build/bench/velkor-wire-bench"
 "$build/bench/velkor-bench" "$@"

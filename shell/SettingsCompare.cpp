@@ -45,7 +45,8 @@ std::vector<SettingsDifference> CompareSettings(const std::vector<TformIncl*>& p
                 const QString d = device.ReadString(section, key);
                 const QString f = stored.ReadString(section, key);
                 if (d != f && !DeviceState(*page, key))
-                    out.push_back({i, page->Caption(), section, key, ControlCaption(*page, key), d, f});
+                    out.push_back(
+                        {i, page->Caption(), section, key, ControlCaption(*page, key), d, f});
             }
         }
     }
@@ -75,8 +76,8 @@ TFormCompare::TFormCompare(const std::vector<SettingsDifference>& differences, Q
     auto* layout = new QVBoxLayout(this);
     tvDiff = new QTreeWidget(this);
     tvDiff->setObjectName(QStringLiteral("tvDiff"));
-    tvDiff->setHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("В приборе"),
-                             QStringLiteral("В файле")});
+    tvDiff->setHeaderLabels(
+        {QStringLiteral("Параметр"), QStringLiteral("В приборе"), QStringLiteral("В файле")});
     tvDiff->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     layout->addWidget(tvDiff);
     if (differences.empty()) {

@@ -18,7 +18,7 @@ struct SettingsDifference {
     QString pageCaption;
     QString section;
     QString key;
-    QString caption;  // the control's label, else its component name
+    QString caption; // the control's label, else its component name
     QString device;
     QString file;
 };

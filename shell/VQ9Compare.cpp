@@ -16,21 +16,10 @@
 #include <QFileInfo>
 #include <QShowEvent>
 
-std::optional<std::vector<SettingsDifference>> TVQ9FormsController::CompareWithFile(
-    const QString& fileName) {
+std::optional<std::vector<SettingsDifference>>
+TVQ9FormsController::CompareWithFile(const QString& fileName) {
     if (!DeviceController() || Busy())
         return std::nullopt;
-    const IniFile file(fileName);
-    bool hasPage = false;
-    for (TformIncl* page : Pages())
-        hasPage = hasPage || file.SectionExists(page->objectName());
-    if (!QFileInfo(fileName).isFile() || !file.LoadError().isEmpty() || !hasPage) {
-        Dialogs().Error(&m_main, QStringLiteral("Нет настроек страниц в файле ") + fileName +
-                                     (file.LoadError().isEmpty() ? QString()
-                                                                 : QStringLiteral(": ") + file.LoadError()));
-        return std::nullopt;
-    }
-
     // Scratch pages, hidden, set up as the user's pages are for this firmware.
     QWidget host;
     std::vector<TformIncl*> scratch(PageCount, nullptr);
@@ -42,11 +31,26 @@ std::optional<std::vector<SettingsDifference>> TVQ9FormsController::CompareWithF
     scratch[Ways] = ways;
     scratch[Loops] = new TFormLoops(m_msgFile.get(), &host);
     scratch[EnNumber] = new TFormEnNumber(&host);
+    auto* atests = static_cast<TformATests*>(scratch[ATests]);
+    atests->SetBatteryMode(static_cast<TformATests*>(Page(ATests))->BatteryMode());
     const Firmware& fw = DeviceController()->GetFirmware();
     static_cast<TFormCommon*>(scratch[Common])->SetUpForFirmware(fw);
     SetUpEventPages(fw, scratch);
     static_cast<TformGPRS*>(scratch[Gprs])->SetUpForFirmware(fw, true);
     ways->SetUpForFirmware(fw, true);
+
+    // A file of some other kind would show every value as a difference.
+    const IniFile file(fileName);
+    bool hasPage = false;
+    for (TformIncl* page : scratch)
+        hasPage = hasPage || (page && file.SectionExists(page->objectName()));
+    if (!QFileInfo(fileName).isFile() || !file.LoadError().isEmpty() || !hasPage) {
+        Dialogs().Error(
+            &m_main,
+            QStringLiteral("Нет настроек страниц в файле ") + fileName +
+                (file.LoadError().isEmpty() ? QString() : QStringLiteral(": ") + file.LoadError()));
+        return std::nullopt;
+    }
 
     ClearErrorList();
     BeginOperation();
@@ -63,7 +67,7 @@ std::optional<std::vector<SettingsDifference>> TVQ9FormsController::CompareWithF
     } catch (const TCommException&) {
         linkFailed = true;
     } catch (...) {
-        stopped = true;  // "Отмена"
+        stopped = true; // "Отмена"
     }
     EndOperation();
     if (linkFailed) {

@@ -128,13 +128,16 @@ TEST(CompareWithFile, ChangedValuesShowByPageAndOnlyTheChosenPageIsWritten) {
         EXPECT_FALSE(f.startsWith(QLatin1String("+o")) && f.size() > 2) << f.toStdString();
     IniFile shown;
     shown.LoadFromBytes(r.UserPages());
-    EXPECT_EQ(shown.ReadString(QStringLiteral("FormLoops"), QStringLiteral("etLoopRes1")), QStringLiteral("12"));
-    EXPECT_EQ(shown.ReadString(QStringLiteral("FormCommon"), QStringLiteral("etO")), QStringLiteral("0050"));
+    EXPECT_EQ(shown.ReadString(QStringLiteral("FormLoops"), QStringLiteral("etLoopRes1")),
+              QStringLiteral("12"));
+    EXPECT_EQ(shown.ReadString(QStringLiteral("FormCommon"), QStringLiteral("etO")),
+              QStringLiteral("0050"));
 
     // Only the page not written still differs.
     const auto after = r.c->CompareWithFile(r.file);
     ASSERT_TRUE(after.has_value());
-    EXPECT_TRUE(r.dialogs.errorWindows.empty()) << r.dialogs.errorWindows.front().join('|').toStdString();
+    EXPECT_TRUE(r.dialogs.errorWindows.empty())
+        << r.dialogs.errorWindows.front().join('|').toStdString();
     ASSERT_EQ(after->size(), 1u);
     EXPECT_EQ(after->front().key, QStringLiteral("etO"));
     EXPECT_TRUE(r.dialogs.errors.isEmpty()) << r.dialogs.errors.join('|').toStdString();

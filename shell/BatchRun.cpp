@@ -9,6 +9,7 @@
 #include "history/HistoryDecode.h"
 #include "history/HistoryExport.h"
 #include "history/fHistory.h"
+#include "shell/SettingsCompare.h"
 #include "shell/VQ9FormsController.h"
 #include "shell/fConnect.h"
 #include "shell/fMain.h"
@@ -58,10 +59,11 @@ const QStringList kCommands = {QStringLiteral("identify"),  QStringLiteral("read
                                QStringLiteral("write-all"), QStringLiteral("send"),
                                QStringLiteral("sync-time"), QStringLiteral("reboot"),
                                QStringLiteral("history"),   QStringLiteral("erase-history"),
-                               QStringLiteral("update")};
+                               QStringLiteral("update"),    QStringLiteral("diff")};
 
 bool TakesArgument(const QString& command) {
     return command == QLatin1String("read-all") || command == QLatin1String("write-all") ||
+           command == QLatin1String("diff") ||
            command == QLatin1String("send") || command == QLatin1String("history");
 }
 
@@ -121,6 +123,9 @@ QString Help() {
         "  identify           print the version text, V, B and the hardware\n"
         "  read-all FILE      read every page into the settings file FILE\n"
         "  write-all FILE     write every page from the settings file FILE\n"
+        "  diff FILE          print the values the device holds otherwise than the\n"
+        "                     settings file FILE: section, key, device value, file value,\n"
+        "                     tab-separated; exit status 1 when there are any\n"
         "  send TEXT          send TEXT as the terminal does and print the reply\n"
         "  sync-time          set the device clock from this computer\n"
         "  reboot             restart the device\n"
@@ -133,9 +138,9 @@ QString Help() {
         "                     update the firmware: with the carried image offered for\n"
         "                     this device, or from an Intel HEX file\n"
         "\n"
-        "Exit status: 0 success, 1 parameters failed (listed on standard error) or the\n"
-        "update failed, 2 connecting or identifying failed, 3 bad arguments or files,\n"
-        "4 no firmware update offered for the device.\n")
+        "Exit status: 0 success, 1 parameters failed (listed on standard error), the\n"
+        "update failed or diff found differences, 2 connecting or identifying failed,\n"
+        "3 bad arguments or files, 4 no firmware update offered for the device.\n")
         .arg(QLatin1String(defaults::kMasterKey));
 }
 
@@ -215,13 +220,15 @@ std::optional<Options> Parse(const QStringList& arguments, QString* error) {
 }
 
 int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Environment environment) {
-    if (o.command == QLatin1String("write-all") && !QFileInfo(o.argument).isFile()) {
+    const bool readsSettings =
+        o.command == QLatin1String("write-all") || o.command == QLatin1String("diff");
+    if (readsSettings && !QFileInfo(o.argument).isFile()) {
         err << "no such settings file: " << o.argument << Qt::endl;
         return kUsage;
     }
 
     // A file of some other kind would write blank pages into the device.
-    if (o.command == QLatin1String("write-all")) {
+    if (readsSettings) {
         const IniFile settings(o.argument);
         bool hasPage = false;
         for (const char* section : {"FormCommon", "formATests", "formGPRS", "formWays", "FormLoops",
@@ -290,6 +297,11 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Envi
         ok = c.LoadPagesFromFile(o.argument);
         if (ok)
             c.WriteAllPages();
+    } else if (o.command == QLatin1String("diff")) {
+        const auto differences = c.CompareWithFile(o.argument);
+        ok = differences && differences->empty();
+        for (const SettingsDifference& d : differences ? *differences : std::vector<SettingsDifference>{})
+            out << d.section << '\t' << d.key << '\t' << d.device << '\t' << d.file << Qt::endl;
     } else if (o.command == QLatin1String("send")) {
         QString reply;
         ok = TTerminalForm::SendCommand(&c.DeviceController()->Device(), o.argument, &reply);

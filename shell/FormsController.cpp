@@ -230,7 +230,7 @@ void TFormsController::RunCurrentPage(Direction direction) {
         ShowErrorList();
 }
 
-void TFormsController::RunAllPages(Direction direction) {
+void TFormsController::RunPages(Direction direction, const std::vector<int>& indexes) {
     if (Busy())
         return;
     const bool read = direction == Direction::Read;
@@ -239,7 +239,7 @@ void TFormsController::RunAllPages(Direction direction) {
     const bool connected = Guarded(
         [&] {
             auto allPages = [&] {
-                for (int i = 0; i < int(m_pages.size()); ++i) {
+                for (int i : indexes) {
                     ShowPage(i);
                     QApplication::processEvents();
                     read ? m_current->ClearPage() : m_current->ClearMarks();
@@ -258,8 +258,20 @@ void TFormsController::RunAllPages(Direction direction) {
 
 void TFormsController::ReadCurrentPage() { RunCurrentPage(Direction::Read); }
 void TFormsController::WriteCurrentPage() { RunCurrentPage(Direction::Write); }
-void TFormsController::ReadAllPages() { RunAllPages(Direction::Read); }
-void TFormsController::WriteAllPages() { RunAllPages(Direction::Write); }
+namespace {
+std::vector<int> AllIndexes(size_t count) {
+    std::vector<int> out(count);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = int(i);
+    return out;
+}
+} // namespace
+
+void TFormsController::ReadAllPages() { RunPages(Direction::Read, AllIndexes(m_pages.size())); }
+void TFormsController::WriteAllPages() { RunPages(Direction::Write, AllIndexes(m_pages.size())); }
+void TFormsController::WritePages(const std::vector<int>& indexes) {
+    RunPages(Direction::Write, indexes);
+}
 
 void TFormsController::Connect() { SetConnected(DoConnect()); }
 

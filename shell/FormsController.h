@@ -57,6 +57,8 @@ public:
     virtual void WriteCurrentPage();
     virtual void ReadAllPages();
     virtual void WriteAllPages();
+    // The normal page write of the pages at these indexes, in one frame.
+    void WritePages(const std::vector<int>& indexes);
     virtual void Connect();
     virtual void Disconnect();
     // "Отключиться" of the user: refused while a command talks to the device,
@@ -103,7 +105,7 @@ protected:
 private:
     enum class Direction { Read, Write };
     void RunCurrentPage(Direction direction);
-    void RunAllPages(Direction direction);
+    void RunPages(Direction direction, const std::vector<int>& indexes);
     void WriteAndCommit(const std::function<void()>& write);
     // Runs a command in the busy frame; a link failure disconnects, any other
     // failure ends the command. False when the connection was dropped.

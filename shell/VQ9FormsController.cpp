@@ -86,6 +86,8 @@ TformIncl* TVQ9FormsController::Page(PageIndex index) const {
 void TVQ9FormsController::SetConnected(bool connected) {
     TFormAppMainController::SetConnected(connected);
     m_main.mnuReboot->setEnabled(connected);
+    m_main.mnuCompare->setEnabled(connected);
+    m_main.tbCompare->setEnabled(connected);
     auto* common = static_cast<TFormCommon*>(Page(Common));
     common->SetActionsEnabled(connected);
     SetUpHistory(connected);
@@ -99,16 +101,16 @@ void TVQ9FormsController::SetConnected(bool connected) {
     }
     if (connected) {
         common->SetUpForFirmware(fw);
-        SetUpEventPages(fw);
+        SetUpEventPages(fw, Pages());
     }
     SetUpGprsAndWays(fw, connected);
 }
 
-void TVQ9FormsController::SetUpEventPages(const Firmware& fw) {
+void TVQ9FormsController::SetUpEventPages(const Firmware& fw, const std::vector<TformIncl*>& pages) {
     const int V = fw.V, B = fw.B;
-    auto* atests = static_cast<TformATests*>(Page(ATests));
-    auto* loops = static_cast<TFormLoops*>(Page(Loops));
-    auto* numbers = static_cast<TFormEnNumber*>(Page(EnNumber));
+    auto* atests = static_cast<TformATests*>(pages[ATests]);
+    auto* loops = static_cast<TFormLoops*>(pages[Loops]);
+    auto* numbers = static_cast<TFormEnNumber*>(pages[EnNumber]);
     if (fw.IsCompact()) {
         atests->gbZadav->setVisible(false);
         atests->GroupBox2->setVisible(false);

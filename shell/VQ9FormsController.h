@@ -5,6 +5,10 @@
 #include "update/fUpdateInsertion.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
+
+struct SettingsDifference;
 
 class TComPortWorker;
 class TFormMain;
@@ -84,6 +88,14 @@ public:
     void DumpHistory();
     void StopHistory();
 
+    // Comparison with a settings file. The device is read into scratch pages
+    // set up for its firmware, so the user's pages stay as they are; nullopt
+    // when the file or the read failed (the user has been told why).
+    std::optional<std::vector<SettingsDifference>> CompareWithFile(const QString& fileName);
+    // The menu command: the file, the comparison, its dialog, then the normal
+    // write of the pages the user chose, loaded from the file.
+    void CompareWithFileCommand();
+
     TformIncl* Page(PageIndex index) const;
     TComPortWorker* Link() const { return m_link.get(); }
     bool ModemConnection() const { return m_modemConnection; }
@@ -98,7 +110,7 @@ private:
     void SetUpTree(const Firmware& firmware);
     // Groups and layouts of the system events, loops and engineering numbers
     // pages for the connected firmware.
-    void SetUpEventPages(const Firmware& firmware);
+    void SetUpEventPages(const Firmware& firmware, const std::vector<TformIncl*>& pages);
     void CreateGprsAndWaysPages(QWidget* host);
     // Set-up of the two pages while a device controller exists.
     void SetUpGprsAndWays(const Firmware& firmware, bool connected);

@@ -19,6 +19,8 @@
 #include <QShortcut>
 #include <QCheckBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
 #include <QTreeWidget>
 
 TFormMain::TFormMain(TUserDialogs& dialogs, const QString& programFolder, const QString& updateKey)
@@ -48,6 +50,20 @@ TFormMain::TFormMain(TUserDialogs& dialogs, const QString& programFolder, const 
     mnuUpdateFromFile = new QAction(QStringLiteral("Обновление версии прошивки из файла"), this);
     mnuUpdateFromFile->setObjectName(QStringLiteral("mnuUpdateFromFile"));
     mnuPanel->addAction(mnuUpdateFromFile);
+
+    // Comparison with a settings file, in the settings menu and on the tool bar.
+    mnuCompare = new QAction(QStringLiteral("Сравнить с файлом…"), this);
+    mnuCompare->setObjectName(QStringLiteral("mnuCompare"));
+    mnuSettings->addSeparator();
+    mnuSettings->addAction(mnuCompare);
+    tbCompare = new QAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                            QStringLiteral("Сравнить"), this);
+    tbCompare->setObjectName(QStringLiteral("tbCompare"));
+    tbCompare->setToolTip(QStringLiteral("Сравнить прибор с файлом настроек"));
+    ToolBar()->addSeparator();
+    ToolBar()->addAction(tbCompare);
+    for (QAction* a : {mnuCompare, tbCompare})
+        a->setEnabled(false);
 
     progressBar = new QProgressBar(statusPanels[4]);
     progressBar->setObjectName(QStringLiteral("ProgressBar1"));
@@ -111,6 +127,8 @@ void TFormMain::SetController(std::unique_ptr<TVQ9FormsController> controller) {
     on(mnuDefaultAll, [c] { c->DefaultAllPages(); });
     on(mnuReboot, [c] { c->Reboot(); });
     on(mnuUpdateFromFile, [c] { c->UpdateFromFile(); });
+    on(mnuCompare, [c] { c->CompareWithFileCommand(); });
+    on(tbCompare, [c] { c->CompareWithFileCommand(); });
     CreateUpdateWindows(c->GetClock());
     on(mnuSave, [this, c] {
         const QString name = m_dialogs.SaveFileName(this);

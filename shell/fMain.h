@@ -65,6 +65,8 @@ public:
     QAction* sepReboot;
     QAction* mnuReboot;
     QAction* mnuUpdateFromFile;
+    QAction* mnuCompare;
+    QAction* tbCompare;
     QProgressBar* progressBar;
     TTerminalForm* terminal;
 

@@ -67,6 +67,8 @@ TEST(Batch, FailuresHaveTheirExitStatus) {
         {{"--port", "tcp://127.0.0.1:1", "identify"}, batch::kConnectFailed,
          "Ошибка подключения: Нет связи с 127.0.0.1:1: "},
         {{"--demo", "write-all", VELKOR_SOURCE_README}, batch::kUsage, "no page settings in"},
+        {{"--demo", "diff", VELKOR_SOURCE_README}, batch::kUsage, "no page settings in"},
+        {{"--demo", "diff", "/nonexistent/device.ini"}, batch::kUsage, "no such settings file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -143,6 +145,28 @@ TEST(Batch, ReadAllThenWriteAllThroughTheSettingsFile) {
     EXPECT_TRUE(read.contains("[FormCommon]\r\netO=0050\r\n")) << read.toStdString();
     EXPECT_TRUE(read.contains("etDlit1400=100\r\n"));
     EXPECT_TRUE(written.contains("\t+o1A2B\r"));
+}
+
+TEST(Batch, DiffPrintsTheDifferencesAndSaysByItsStatus) {
+    QTemporaryDir dir;
+    const QString settings = dir.filePath("device.ini");
+    Result r = RunProgram({"--demo", "read-all", settings});
+    ASSERT_EQ(r.status, batch::kOk) << r.err.toStdString();
+    r = RunProgram({"--demo", "diff", settings});
+    EXPECT_EQ(r.status, batch::kOk) << r.err.toStdString();
+    EXPECT_EQ(r.out, "");
+
+    QFile f(settings);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    text.replace("etO=0050", "etO=1A2B");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    r = RunProgram({"--demo", "diff", settings});
+    EXPECT_EQ(r.status, batch::kParametersFailed) << r.err.toStdString();
+    EXPECT_EQ(r.out, "FormCommon\tetO\t0050\t1A2B\n");
 }
 
 TEST(Batch, EventPagesGoThroughTheSettingsFile) {

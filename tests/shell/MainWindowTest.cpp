@@ -148,7 +148,11 @@ TEST(MainWindow, ToolBarCaptionsHintsAndShortcuts) {
     EXPECT_EQ(w.StatusPanelText(0), "Com");
     EXPECT_EQ(w.StatusPanelText(1), "Версия");
     EXPECT_EQ(w.statusPanels[3]->width(), 300);
-    EXPECT_EQ(w.ToolBar()->actions().size(), 8 + 3);  // eight buttons, three separators
+    // The eight buttons in three groups, then the comparison with a file.
+    EXPECT_EQ(w.ToolBar()->actions().size(), 8 + 3 + 2);
+    EXPECT_EQ(w.ToolBar()->actions().back(), w.tbCompare);
+    EXPECT_EQ(w.mnuSettings->actions().back(), w.mnuCompare);
+    EXPECT_EQ(w.mnuCompare->text(), "Сравнить с файлом…");
 }
 
 TEST(MainWindow, PageTreeHoldsTheSevenPagesInOrder) {

@@ -1,4 +1,5 @@
 #include "common/Clock.h"
+#include "common/ProgramStart.h"
 #include "legacy/GsmBatch.h"
 #include "sim/Simulator.h"
 
@@ -16,17 +17,11 @@ const char* const kUsage = "Usage: VelkorGSM --batch ... (see VelkorGSM --batch 
 } // namespace
 
 int main(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const bool batchMode = args.contains(QStringLiteral("--batch"));
-    // A batch run needs no screen.
-    if (batchMode && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStringList args = programstart::Arguments(argc, argv);
+    const bool batchMode = programstart::PrepareForBatch(args);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VelkorGSM"));
-    QApplication::setApplicationVersion(QStringLiteral(VELKOR_VERSION));
+    programstart::NameProgram(QStringLiteral("VelkorGSM"));
     QTextStream out(stdout);
     QTextStream err(stderr);
 

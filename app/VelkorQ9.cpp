@@ -1,5 +1,6 @@
 #include "common/AppPaths.h"
 #include "common/ProgramDefaults.h"
+#include "common/ProgramStart.h"
 #include "forms/Dialogs.h"
 #include "shell/BatchRun.h"
 #include "shell/VQ9FormsController.h"
@@ -57,17 +58,11 @@ TFormConnect::Environment ProgramEnvironment(std::unique_ptr<Simulator>& demo) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const bool batchMode = args.contains(QStringLiteral("--batch"));
-    // A batch run needs no screen.
-    if (batchMode && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStringList args = programstart::Arguments(argc, argv);
+    const bool batchMode = programstart::PrepareForBatch(args);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VelkorQ9"));
-    QApplication::setApplicationVersion(QStringLiteral(VELKOR_VERSION));
+    programstart::NameProgram(QStringLiteral("VelkorQ9"));
     QTextStream out(stdout);
     QTextStream err(stderr);
     std::unique_ptr<Simulator> demoDevice;  // outlives every window that may use it

@@ -8,26 +8,16 @@
 
 #include <functional>
 
+#include "support/BatchProcess.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Result {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Result = BatchResult;
 
-// Runs the built program in batch mode, without a screen.
 Result RunProgram(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");  // batch mode must do without one
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELKOR_Q9_PROGRAM), QStringList{"--batch"} + args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
+    return RunBatchProcess(QStringLiteral(VELKOR_Q9_PROGRAM), args);
 }
 
 } // namespace

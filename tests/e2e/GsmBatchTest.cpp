@@ -5,25 +5,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/BatchProcess.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Result {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Result = BatchResult;
 
 Result RunGsm(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM"); // batch mode must do without one
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELKOR_GSM_PROGRAM), QStringList{"--batch"} + args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
+    return RunBatchProcess(QStringLiteral(VELKOR_GSM_PROGRAM), args);
 }
 
 quint16 WordAt(const QByteArray& b, qsizetype at) {

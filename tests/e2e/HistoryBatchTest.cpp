@@ -7,17 +7,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/BatchProcess.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 int RunBatch(const QStringList& args, QString* err = nullptr) {
-    QProcess p;
-    p.start(QStringLiteral(VELKOR_Q9_PROGRAM), QStringList{"--batch"} + args);
-    EXPECT_TRUE(p.waitForFinished(90000));
+    const BatchResult r = RunBatchProcess(QStringLiteral(VELKOR_Q9_PROGRAM), args);
     if (err)
-        *err = QString::fromLocal8Bit(p.readAllStandardError());
-    return p.exitCode();
+        *err = r.err;
+    return r.status;
 }
 
 QByteArray ReadAll(const QString& path) {

@@ -33,6 +33,13 @@ void ServeUntilDone(const TformUpdateIns& window) {
     ASSERT_FALSE(window.WorkerRunning());
 }
 
+// The offer for the rig's device, as after connecting to REV 11.004.300.
+void ShowOffer(TformUpdateIns& window, UpdateRig& rig) {
+    ASSERT_TRUE(window.UpdateApplies(rig.controller.ProcessorKind(), rig.controller.FlashKind(),
+                                     "REV 11.004.300", rig.controller.HasAdc()));
+    window.ShowUpdate(rig.controller, "REV 11.004.300");
+}
+
 } // namespace
 
 TEST(UpdateWindow, OfferByHardwareAndVersion) {
@@ -62,9 +69,7 @@ TEST(UpdateWindow, EscOnTheOfferLeavesAsTheExitButtonDoes) {
     Calls calls;
     TformUpdateIns window(&main, rig.clock);
     window.SetHooks(calls.Hooks());
-    ASSERT_TRUE(window.UpdateApplies(rig.controller.ProcessorKind(), rig.controller.FlashKind(),
-                                     "REV 11.004.300", rig.controller.HasAdc()));
-    window.ShowUpdate(rig.controller, "REV 11.004.300");
+    ASSERT_NO_FATAL_FAILURE(ShowOffer(window, rig));
     ASSERT_FALSE(main.isEnabled());
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(calls.log.contains("leave")) << calls.log.join('|').toStdString();
@@ -78,9 +83,7 @@ TEST(UpdateWindow, SuccessfulUpdateThenReconnect) {
     Calls calls;
     TformUpdateIns window(&main, rig.clock);
     window.SetHooks(calls.Hooks());
-    ASSERT_TRUE(window.UpdateApplies(rig.controller.ProcessorKind(), rig.controller.FlashKind(),
-                                     "REV 11.004.300", rig.controller.HasAdc()));
-    window.ShowUpdate(rig.controller, "REV 11.004.300");
+    ASSERT_NO_FATAL_FAILURE(ShowOffer(window, rig));
     EXPECT_FALSE(main.isEnabled());
     EXPECT_EQ(window.lbOldName->text(), "REV 11.004.300");
     EXPECT_EQ(window.lbNewName->text(), "REV 11.004.335");

@@ -1,18 +1,68 @@
 #include "common/Clock.h"
 #include "common/ProgramStart.h"
 #include "legacy/GsmBatch.h"
+#include "legacy/fMain.h"
 #include "sim/Simulator.h"
+
+#include "legacy/fConnect.h"
 
 #include <QApplication>
 #include <QTextStream>
+#include <QTimer>
 
 #include <memory>
 
 namespace {
 
-const char* const kUsage = "Usage: VelkorGSM --batch ... (see VelkorGSM --batch --help)\n"
-                           "\n"
-                           "The configuration program for the older GSM-Q9 firmware (REV 11).\n";
+const char* const kUsage =
+    "Usage: VelkorGSM [--demo] [--screenshot FILE]\n"
+    "       VelkorGSM --batch ... (see VelkorGSM --batch --help)\n"
+    "\n"
+    "The configuration program for the older GSM-Q9 firmware (REV 11).\n"
+    "  --demo             offer the built-in demo device first when connecting\n"
+    "  --screenshot FILE  connect to the demo device, read it, save a picture of the\n"
+    "                     main window to FILE and exit\n";
+
+// The window answering its connection dialog with the demo device, for a
+// picture without anybody at the keyboard.
+class DemoWindow final : public gsm::TForm1 {
+public:
+    using TForm1::TForm1;
+
+protected:
+    int ExecConnectDialog() override {
+        ConnectDialog().SetPort(gsm::TdlgConnect::kDemoPort);
+        ConnectDialog().SetPhone(QString());
+        return QDialog::Accepted;
+    }
+};
+
+int Screenshot(gsm::TMainOptions options, const QString& file, QTextStream& err) {
+    options.connectOnStart = false;
+    DemoWindow window(options);
+    window.resize(1000, 640);
+    window.show();
+    window.mnuConnectClick();
+    if (!window.Connected()) {
+        err << "cannot connect to the demo device" << Qt::endl;
+        return gsmbatch::kConnectFailed;
+    }
+    window.tbtnReadAllClick();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+        if (window.CurrentRequest() != 0)
+            return;
+        poll.stop();
+        window.SelectPage(TPage::Common);
+        QTimer::singleShot(2 * gsm::TForm1::kTimerMs, &window, [&] {
+            if (!window.grab().save(file))
+                err << "cannot save " << file << Qt::endl;
+            window.close();
+        });
+    });
+    poll.start(gsm::TForm1::kTimerMs);
+    return QApplication::exec();
+}
 
 } // namespace
 
@@ -25,9 +75,38 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
 
+    std::unique_ptr<Simulator> demo; // outlives the link that uses it
+    const auto startDemo = [&demo](QString* reason) -> QString {
+        if (!demo) {
+            SimOptions o;
+            o.legacy = true;
+            auto sim = std::make_unique<Simulator>(o);
+            if (!sim->Start(reason))
+                return {};
+            demo = std::move(sim);
+        }
+        return demo->PortName();
+    };
+
     if (!batchMode) {
-        err << kUsage;
-        return gsmbatch::kUsage;
+        gsm::TMainOptions options;
+        options.startDemo = startDemo;
+        QString screenshot;
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            if (args[i] == QLatin1String("--demo")) {
+                options.selectDemo = true;
+            } else if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size()) {
+                screenshot = args[++i];
+            } else {
+                err << kUsage;
+                return args[i] == QLatin1String("--help") ? gsmbatch::kOk : gsmbatch::kUsage;
+            }
+        }
+        if (!screenshot.isEmpty())
+            return Screenshot(options, screenshot, err);
+        gsm::TForm1 window(options);
+        window.show();
+        return app.exec();
     }
     args.removeAll(QStringLiteral("--batch"));
     if (args.contains(QStringLiteral("--help"))) {
@@ -40,15 +119,5 @@ int main(int argc, char** argv) {
         err << error << Qt::endl << Qt::endl << gsmbatch::Help();
         return gsmbatch::kUsage;
     }
-    std::unique_ptr<Simulator> demo; // outlives the link that uses it
-    const auto startDemo = [&demo](QString* reason) -> QString {
-        SimOptions o;
-        o.legacy = true;
-        auto sim = std::make_unique<Simulator>(o);
-        if (!sim->Start(reason))
-            return {};
-        demo = std::move(sim);
-        return demo->PortName();
-    };
     return gsmbatch::Run(*options, out, err, startDemo, SystemClock());
 }

@@ -66,6 +66,17 @@ protected:
     }
     std::unique_ptr<TestWindow> Open() { return std::make_unique<TestWindow>(Options()); }
 
+    // The older device on its pseudo-terminal; null (and the test failed) when it cannot start.
+    static std::unique_ptr<Simulator> StartSim(SimOptions options = LegacyRig::Options()) {
+        auto sim = std::make_unique<Simulator>(std::move(options));
+        QString error;
+        if (!sim->Start(&error)) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        return sim;
+    }
+
     // Connects through the dialog to the simulator; true once the window is connected.
     static bool ConnectTo(TestWindow& w, const QString& port, const QString& phone = {}) {
         w.answerConnect = [port, phone](gsm::TdlgConnect& d) {
@@ -103,13 +114,12 @@ protected:
 };
 
 TEST_F(GsmWindow, ConnectsShowsTheVersionAndReadsTheCurrentPage) {
-    Simulator sim(LegacyRig::Options());
-    QString error;
-    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    const auto sim = StartSim();
+    ASSERT_TRUE(sim);
     auto w = Open();
-    ASSERT_TRUE(ConnectTo(*w, sim.PortName()));
+    ASSERT_TRUE(ConnectTo(*w, sim->PortName()));
     EXPECT_EQ(w->SplashDialog().Status(), QStringLiteral("СОЕДИНЕНИЕ УСТАНОВЛЕНО"));
-    EXPECT_EQ(w->StatusText(0), sim.PortName());
+    EXPECT_EQ(w->StatusText(0), sim->PortName());
     EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("tbtnRead"))->isEnabled());
     EXPECT_FALSE(w->findChild<QToolButton*>(QStringLiteral("tbtnConnect"))->isEnabled());
     ASSERT_TRUE(WaitUntil(*w, [&] { return w->StatusText(2).contains(QStringLiteral("11.003")); }))
@@ -126,7 +136,7 @@ TEST_F(GsmWindow, ConnectsShowsTheVersionAndReadsTheCurrentPage) {
     objNum->setText(QStringLiteral("0123"));
     w->tbtnWriteClick();
     ASSERT_TRUE(WaitUntil(*w, [&] { return w->IndicatorColour() == QColor(Qt::blue); }));
-    EXPECT_TRUE(sim.ReceivedFrames().contains(QStringLiteral("+O0123")));
+    EXPECT_TRUE(sim->ReceivedFrames().contains(QStringLiteral("+O0123")));
 }
 
 struct GateCase {
@@ -139,12 +149,11 @@ class GsmWindowGates : public GsmWindow, public ::testing::WithParamInterface<Ga
 
 TEST_P(GsmWindowGates, CommonPageGroupsFollowTheFirmware) {
     const GateCase c = GetParam();
-    Simulator sim(LegacyRig::Options(QString::fromLatin1(c.firmware)));
-    QString error;
-    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    const auto sim = StartSim(LegacyRig::Options(QString::fromLatin1(c.firmware)));
+    ASSERT_TRUE(sim);
     auto w = Open();
     w->show();
-    ASSERT_TRUE(ConnectTo(*w, sim.PortName()));
+    ASSERT_TRUE(ConnectTo(*w, sim->PortName()));
     EXPECT_EQ(Control<QWidget>(*w, TPage::Common, "GroupBox4")->isVisibleTo(w->Page(TPage::Common)),
               c.dataGroup);
     for (const char* name : {"etMKey", "lbMKey"})
@@ -159,9 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Firmware, GsmWindowGates,
                                            GateCase{"REV 11.003.000", true, true}));
 
 TEST_F(GsmWindow, ALostLinkBringsTheWindowBackToDisconnected) {
-    auto sim = std::make_unique<Simulator>(LegacyRig::Options());
-    QString error;
-    ASSERT_TRUE(sim->Start(&error)) << error.toStdString();
+    auto sim = StartSim();
+    ASSERT_TRUE(sim);
     auto w = Open();
     ASSERT_TRUE(ConnectTo(*w, sim->PortName()));
     sim.reset();
@@ -178,33 +186,31 @@ TEST_F(GsmWindow, ALostLinkBringsTheWindowBackToDisconnected) {
 TEST_F(GsmWindow, CancelWhileDiallingEndsTheThreadAndKeepsTheWindowDisconnected) {
     SimOptions o = LegacyRig::Options();
     o.dialDelayMs = 600000; // the call never comes
-    Simulator sim(o);
-    QString error;
-    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    const auto sim = StartSim(o);
+    ASSERT_TRUE(sim);
     auto w = Open();
     w->splashCancelAfterMs = 300;
     QElapsedTimer t;
     t.start();
-    EXPECT_FALSE(ConnectTo(*w, sim.PortName(), QStringLiteral("89001234567")));
+    EXPECT_FALSE(ConnectTo(*w, sim->PortName(), QStringLiteral("89001234567")));
     EXPECT_EQ(w->Link(), nullptr);
     EXPECT_LT(t.elapsed(), LegacyRig::kRealWaitMs);
     EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("tbtnConnect"))->isEnabled());
 }
 
 TEST_F(GsmWindow, ClosingWhileConnectedSaysFarewellBeforeSavingTheSettings) {
-    Simulator sim(LegacyRig::Options());
-    QString error;
-    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    const auto sim = StartSim();
+    ASSERT_TRUE(sim);
     auto w = Open();
-    ASSERT_TRUE(ConnectTo(*w, sim.PortName()));
-    sim.ClearLog();
+    ASSERT_TRUE(ConnectTo(*w, sim->PortName()));
+    sim->ClearLog();
     w->close();
     EXPECT_TRUE(w->linkEndedAtSave);
-    EXPECT_TRUE(sim.ReceivedFrames().contains(QStringLiteral("+I1234")))
-        << sim.ReceivedFrames().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(sim->ReceivedFrames().contains(QStringLiteral("+I1234")))
+        << sim->ReceivedFrames().join(QLatin1Char(' ')).toStdString();
     const IniFile saved(File(QStringLiteral("current.ini")));
     EXPECT_EQ(saved.ReadString(QStringLiteral("Connect"), QStringLiteral("ComPort")),
-              sim.PortName());
+              sim->PortName());
 }
 
 TEST_F(GsmWindow, TelephoneListKeepsFiveNewestFirstAndRoundTripsThroughTheFile) {
@@ -431,11 +437,10 @@ TEST_F(GsmWindow, HistoryReadWhileDisconnectedClearsTheGrid) {
 }
 
 TEST_F(GsmWindow, ReadAllFillsThePagesAndWriteAllSendsThem) {
-    Simulator sim(LegacyRig::Options());
-    QString error;
-    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    const auto sim = StartSim();
+    ASSERT_TRUE(sim);
     auto w = Open();
-    ASSERT_TRUE(ConnectTo(*w, sim.PortName()));
+    ASSERT_TRUE(ConnectTo(*w, sim->PortName()));
     w->tbtnReadAllClick();
     ASSERT_TRUE(WaitUntil(*w, [&] {
         return w->CurrentRequest() == 0 && !Text(*w, TPage::GPRS, "etIP").isEmpty();
@@ -444,13 +449,13 @@ TEST_F(GsmWindow, ReadAllFillsThePagesAndWriteAllSendsThem) {
     EXPECT_EQ(Text(*w, TPage::Phones, "etPhone5"), QStringLiteral("  "));
     EXPECT_EQ(Text(*w, TPage::Common, "etObjNum"), QStringLiteral("0050"));
     gsm::SetValueText(Control<QWidget>(*w, TPage::GPRS, "etIP"), QStringLiteral("10.9.8.7"));
-    sim.ClearLog();
+    sim->ClearLog();
     w->tbtnWriteAllClick();
     ASSERT_TRUE(WaitUntil(*w, [&] { return w->IndicatorColour() == QColor(Qt::blue); }));
     bool sentIp = false;
-    for (const QString& frame : sim.ReceivedFrames())
+    for (const QString& frame : sim->ReceivedFrames())
         sentIp = sentIp || frame.contains(QStringLiteral("10.9.8.7"));
-    EXPECT_TRUE(sentIp) << sim.ReceivedFrames().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(sentIp) << sim->ReceivedFrames().join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

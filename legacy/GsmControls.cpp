@@ -26,8 +26,18 @@ void TClampSpin::Clamp() {
     if (!ok)
         return;
     const int v = std::clamp(n, minimum(), maximum());
+    // Rewriting an unchanged text would move the cursor under the mouse.
+    if (v == value() && lineEdit()->text() == textFromValue(v))
+        return;
     setValue(v);
     lineEdit()->setText(textFromValue(v));
+}
+
+void TClampSpin::fixup(QString& input) const {
+    bool ok = false;
+    const int n = input.trimmed().toInt(&ok);
+    if (ok && n < minimum())
+        input = textFromValue(minimum());
 }
 
 QValidator::State TClampSpin::validate(QString& input, int& pos) const {

@@ -27,6 +27,8 @@ public:
 
 protected:
     QValidator::State validate(QString& input, int& pos) const override;
+    // A number below the minimum left in the box becomes the minimum.
+    void fixup(QString& input) const override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 

@@ -217,7 +217,8 @@ bool TOutApplier::ApplyValue(QObject* target, const QString& text) {
         return true;
     }
     if (text == QLatin1String("Show")) {
-        w->show();
+        if (!(IsForm(w) && onShowForm && onShowForm(w)))
+            w->show();
         return true;
     }
     if (IsForm(w))

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 class TOutArray;
 struct TOutElement;
 
@@ -23,6 +24,9 @@ public:
     std::function<void(const QString& text)> onMessage;
     std::function<void(const QString& text, int panel)> onStatus;
     std::function<void()> onRepaintMain;
+    // A form asked to show; true when the window brought it forward itself
+    // (a page among others in one client area is shown by raising it).
+    std::function<bool(QWidget* form)> onShowForm;
 
     // False when the element could not be applied; it is dropped either way.
     bool Apply(const TOutElement& element);

@@ -132,8 +132,9 @@ void TdlgConnect::ComPortsDropDown() {
         if (!names.contains(name))
             names << name;
     names.sort();
+    // After the real ports: the first of those stays the one a plain OK takes.
     if (m_offerDemo)
-        names.prepend(kDemoPort);
+        names.append(kDemoPort);
     m_ports->clear();
     m_ports->addItems(names);
     if (m_ports->count() > 0)

@@ -73,10 +73,8 @@ const TPage kDefaultsPages[] = {TPage::Common, TPage::Channels, TPage::GPRS, TPa
 const QString kSeparator = QString(81, QLatin1Char('='));
 const QString kWindowsIni = QStringLiteral("Windows.ini");
 const QString kCurrentIni = QStringLiteral("current.ini");
-
-QString Stamp() {
-    return QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
-}
+const QString kDebugSection = QStringLiteral("fDebug");
+constexpr int kDebugEdits = 30;
 
 } // namespace
 
@@ -125,6 +123,14 @@ TForm1::TForm1(TMainOptions options)
             m_panels[panel]->setText(text);
     };
     m_applier.onRepaintMain = [this] { RefreshIndicator(); };
+    m_applier.onShowForm = [this](QWidget* form) {
+        for (const auto& [page, f] : m_pages)
+            if (f == form) {
+                ShowPageForm(page);
+                return true;
+            }
+        return false;
+    };
 
     CreateActions();
     CreateToolBar();
@@ -350,12 +356,18 @@ QWidget* TForm1::PageControl(TPage page, const char* name) const {
 }
 
 void TForm1::SelectPage(TPage page) {
+    ShowPageForm(page);
+    m_dev.SetCurrentPage(page);
+}
+
+void TForm1::ShowPageForm(TPage page) {
     if (TGsmForm* form = Page(page))
         m_client->setCurrentWidget(form);
-    m_dev.SetCurrentPage(page);
+    // The link thread's own page choice must not reach the device object
+    // through the tree's change handler.
+    const QSignalBlocker quiet(m_tree);
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
-        if (static_cast<TPage>((*it)->data(0, kPageRole).toInt()) == page &&
-            m_tree->currentItem() != *it)
+        if (static_cast<TPage>((*it)->data(0, kPageRole).toInt()) == page)
             m_tree->setCurrentItem(*it);
 }
 
@@ -368,8 +380,14 @@ void TForm1::PublishAll() {
         PublishValues(form, m_values);
 }
 
+bool TForm1::Busy() const {
+    return m_connected && CurrentRequest() != 0;
+}
+
 void TForm1::Request(quint8 code, int arg) {
-    if (!m_connected || !m_modem)
+    // One request at a time: the values are taken now, and a request queued
+    // behind a read would write what the read had just cleared.
+    if (!m_connected || !m_modem || Busy())
         return;
     PublishAll();
     m_modem->SetRequest(code, arg);
@@ -498,6 +516,8 @@ void TForm1::ResetHistory() {
 }
 
 void TForm1::tbtnReadClick() {
+    if (Busy())
+        return;
     const TPage page = m_dev.CurrentPage();
     if (page == TPage::History)
         ResetHistory();
@@ -511,7 +531,7 @@ void TForm1::tbtnReadClick() {
 }
 
 void TForm1::tbtnWriteClick() {
-    if (!m_connected)
+    if (!m_connected || Busy())
         return;
     PrepareForWrite(Page(m_dev.CurrentPage()));
     PrepareDeviceCommand();
@@ -519,7 +539,7 @@ void TForm1::tbtnWriteClick() {
 }
 
 void TForm1::tbtnReadAllClick() {
-    if (!m_connected)
+    if (!m_connected || Busy())
         return;
     for (TPage page : kSettingsPages)
         Page(page)->ClearPage();
@@ -531,7 +551,7 @@ void TForm1::tbtnReadAllClick() {
 }
 
 void TForm1::tbtnWriteAllClick() {
-    if (!m_connected)
+    if (!m_connected || Busy())
         return;
     PrepareDeviceCommand();
     for (TPage page : kSettingsPages)
@@ -549,7 +569,7 @@ void TForm1::N2Click() {
 }
 
 void TForm1::mnuMemoClick() {
-    const bool show = !m_memoPanel->isVisible();
+    const bool show = m_memoPanel->isHidden();
     m_memoPanel->setVisible(show);
     m_mnuMemo->setChecked(show);
 }
@@ -618,7 +638,7 @@ bool TForm1::LogOn() {
     if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
     if (!LogWrite(QString()) || !LogWrite(kSeparator) ||
-        !LogWrite(Stamp() + QStringLiteral(" Начали процесс протоколирования")) ||
+        !LogWrite(m_out.Stamp() + QStringLiteral(" Начали процесс протоколирования")) ||
         !LogWrite(kSeparator)) {
         m_log.close();
         return false;
@@ -630,7 +650,7 @@ void TForm1::LogOff() {
     if (!m_log.isOpen())
         return;
     LogWrite(QString()) && LogWrite(kSeparator) &&
-        LogWrite(Stamp() + QStringLiteral(" Окончили процесс протоколирования")) &&
+        LogWrite(m_out.Stamp() + QStringLiteral(" Окончили процесс протоколирования")) &&
         LogWrite(kSeparator);
     m_log.close();
 }
@@ -646,6 +666,12 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (m_ending) {
+        // Closing while a disconnection waits for the link: close once it has ended.
+        event->ignore();
+        QTimer::singleShot(kTimerMs, this, &QWidget::close);
+        return;
+    }
     FormDestroy();
     event->accept();
 }
@@ -660,6 +686,14 @@ void TForm1::FormDestroy() {
     m_connected = false;
     LogOff();
     SaveSettings(FolderFile(kCurrentIni));
+}
+
+void TForm1::ForEachDebugEdit(const std::function<void(QWidget*, const QString&)>& visit) const {
+    for (int n = 1; n <= kDebugEdits; ++n) {
+        const QString name = QStringLiteral("Edit%1").arg(n);
+        if (QWidget* edit = PageControl(TPage::Debug, qPrintable(name)))
+            visit(edit, name);
+    }
 }
 
 void TForm1::LoadSettings(const QString& path) {
@@ -690,10 +724,9 @@ void TForm1::LoadSettings(const QString& path) {
     for (TPage page : kSettingsPages)
         ShowValues(values, Page(page));
     LoadFormSection(Page(TPage::Sh), ini);
-    for (int n = 1; n <= 30; ++n)
-        if (QWidget* edit = PageControl(TPage::Debug, qPrintable(QStringLiteral("Edit%1").arg(n))))
-            SetValueText(edit, ini.ReadString(QStringLiteral("fDebug"),
-                                              QStringLiteral("Edit%1").arg(n), QStringLiteral(" ")));
+    ForEachDebugEdit([&ini](QWidget* edit, const QString& key) {
+        SetValueText(edit, ini.ReadString(kDebugSection, key, QStringLiteral(" ")));
+    });
 }
 
 void TForm1::SaveSettings(const QString& path) {
@@ -701,7 +734,7 @@ void TForm1::SaveSettings(const QString& path) {
     const QString connect = QStringLiteral("Connect");
     ini.WriteString(connect, QStringLiteral("ComPort"), m_connect->Port());
     const QStringList phones = m_connect->Phones();
-    for (int n = 1; n <= TdlgConnect::kPhones; ++n)
+    for (int n = 1; n <= std::max<int>(TdlgConnect::kPhones, phones.size()); ++n)
         ini.WriteString(connect, QStringLiteral("Phone%1").arg(n),
                         n <= phones.size() ? phones[n - 1] : QString());
     ini.WriteString(connect, QStringLiteral("Phone"), m_connect->Phone());
@@ -714,10 +747,9 @@ void TForm1::SaveSettings(const QString& path) {
         PublishValues(Page(page), values);
     gsmsettings::Save(values, ini);
     SaveFormSection(Page(TPage::Sh), ini);
-    for (int n = 1; n <= 30; ++n)
-        if (QWidget* edit = PageControl(TPage::Debug, qPrintable(QStringLiteral("Edit%1").arg(n))))
-            ini.WriteString(QStringLiteral("fDebug"), QStringLiteral("Edit%1").arg(n),
-                            ValueText(edit));
+    ForEachDebugEdit([&ini](QWidget* edit, const QString& key) {
+        ini.WriteString(kDebugSection, key, ValueText(edit));
+    });
     QString error;
     if (!ini.Save(&error) && !m_destroyed)
         ShowError(error);
@@ -735,13 +767,12 @@ void TForm1::LoadWindowState() {
         r.setHeight(number(QStringLiteral("xForm.Height"), r.height()));
     if (has("xForm.Width"))
         r.setWidth(number(QStringLiteral("xForm.Width"), r.width()));
-    if (has("xForm.Left")) {
+    if (has("xForm.Left"))
         r.moveLeft(number(QStringLiteral("xForm.Left"), r.left()));
-        if (has("xForm.Top"))
-            r.moveTop(number(QStringLiteral("xForm.Top"), r.top()));
-    } else if (const QScreen* screen = QApplication::primaryScreen()) {
+    else if (const QScreen* screen = QApplication::primaryScreen())
         r.moveCenter(screen->availableGeometry().center());
-    }
+    if (has("xForm.Top"))
+        r.moveTop(number(QStringLiteral("xForm.Top"), r.top()));
     setGeometry(r);
     if (ini.ReadBool(s, QStringLiteral("xForm.WindowState"), true))
         setWindowState(windowState() | Qt::WindowMaximized);

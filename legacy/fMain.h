@@ -80,7 +80,10 @@ public:
     void N1Click();
     void N2Click();
     void Timer1Timer();
+    // The user's choice of page: shown, and the device object's current page.
     void SelectPage(TPage page);
+    // A request of the link thread's is running.
+    bool Busy() const;
 
     virtual void LoadSettings(const QString& path);
     virtual void SaveSettings(const QString& path);
@@ -124,6 +127,8 @@ private:
     QWidget* PageControl(TPage page, const char* name) const;
     void PrepareDeviceCommand();
     void ResetHistory();
+    void ShowPageForm(TPage page);
+    void ForEachDebugEdit(const std::function<void(QWidget*, const QString&)>& visit) const;
 
     void Memo(const QString& text, bool show);
     bool LogOn();

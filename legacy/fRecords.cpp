@@ -132,7 +132,13 @@ void TformRecords::ReadNextBlock() {
             QStringLiteral("Адрес записи не является числом: \"%1\"").arg(addr->text()));
         return;
     }
-    addr->setText(QString::number(start + findChild<QSpinBox*>(QStringLiteral("seNum"))->value()));
+    const int next = start + findChild<QSpinBox*>(QStringLiteral("seNum"))->value();
+    // The field holds five digits; a longer address would be cut, not refused.
+    if (QString::number(next).size() > addr->maxLength()) {
+        Host().ShowError(QStringLiteral("Адрес записи больше %1").arg(QString(addr->maxLength(), QLatin1Char('9'))));
+        return;
+    }
+    addr->setText(QString::number(next));
     // The new address shows before the block is asked for.
     QApplication::processEvents();
     findChild<QPushButton*>(QStringLiteral("Button4"))->click();

@@ -567,6 +567,12 @@ TEST(RecordsPage, NextBlockAdvancesAddressAndReadsBlock) {
     Find<QPushButton>(&page, QStringLiteral("Button1"))->click();
     EXPECT_EQ(host.requests.size(), 1u) << "no request for an address that is no number";
     EXPECT_EQ(host.errors.size(), 1);
+
+    addr->setText(QStringLiteral("99990"));
+    Find<QPushButton>(&page, QStringLiteral("Button1"))->click();
+    EXPECT_EQ(addr->text(), QStringLiteral("99990")) << "not cut to five digits";
+    EXPECT_EQ(host.requests.size(), 1u);
+    EXPECT_EQ(host.errors.size(), 2);
 }
 
 TEST(RecordsPage, ButtonsRequestTheirOperation) {

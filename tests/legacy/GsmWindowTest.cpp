@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -108,6 +110,14 @@ protected:
     }
 
     QString File(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+
+    static QStringList PortItems(gsm::TdlgConnect& d) {
+        auto* ports = d.findChild<QComboBox*>(QStringLiteral("ComPorts"));
+        QStringList items;
+        for (int i = 0; i < ports->count(); ++i)
+            items << ports->itemText(i);
+        return items;
+    }
 
     QTemporaryDir dir;
     FastClock clock;
@@ -250,11 +260,19 @@ TEST_F(GsmWindow, PortListDropsDownSortedWithTheFirstSelectedAndKeepsTypedNames)
     d.SetPort(QStringLiteral("tcp://bench:4001"));
     d.ComPortsDropDown();
     EXPECT_EQ(d.Port(), QStringLiteral("/dev/ttyS0"));
-    auto* ports = d.findChild<QComboBox*>(QStringLiteral("ComPorts"));
-    QStringList items;
-    for (int i = 0; i < ports->count(); ++i)
-        items << ports->itemText(i);
-    EXPECT_EQ(items, (QStringList{"/dev/ttyS0", "/dev/ttyUSB0", "tcp://bench:4001"}));
+    EXPECT_EQ(PortItems(d), (QStringList{"/dev/ttyS0", "/dev/ttyUSB0", "tcp://bench:4001"}));
+}
+
+TEST_F(GsmWindow, DemoDeviceComesAfterTheRealPortsAndIsChosenOnlyWhenAsked) {
+    for (const bool asked : {false, true}) {
+        gsm::TMainOptions o = Options();
+        o.startDemo = [](QString*) { return QString(); };
+        o.selectDemo = asked;
+        TestWindow w(o);
+        EXPECT_EQ(PortItems(w.ConnectDialog()), (QStringList{"/dev/ttyS0", "Демо-устройство"}));
+        EXPECT_EQ(w.ConnectDialog().Port(), asked ? QStringLiteral("Демо-устройство")
+                                                  : QStringLiteral("/dev/ttyS0"));
+    }
 }
 
 TEST_F(GsmWindow, LogSwitchedOnByTheFileWritesItsOpeningAndClosingLines) {
@@ -436,15 +454,36 @@ TEST_F(GsmWindow, HistoryReadWhileDisconnectedClearsTheGrid) {
     EXPECT_FALSE(Control<QPushButton>(*w, TPage::History, "btnBackward")->isEnabled());
 }
 
-TEST_F(GsmWindow, ReadAllFillsThePagesAndWriteAllSendsThem) {
+TEST_F(GsmWindow, ReadAllRefusesOtherCommandsEndsOnItsLastPageAndWriteAllSendsThem) {
     const auto sim = StartSim();
     ASSERT_TRUE(sim);
     auto w = Open();
     ASSERT_TRUE(ConnectTo(*w, sim->PortName()));
+    w->SelectPage(TPage::GPRS);
     w->tbtnReadAllClick();
+    // While it runs, the other page commands are refused: a write queued now
+    // would send what the read has just cleared.
+    w->tbtnWriteClick();
+    w->tbtnReadClick();
+    w->tbtnWriteAllClick();
     ASSERT_TRUE(WaitUntil(*w, [&] {
         return w->CurrentRequest() == 0 && !Text(*w, TPage::GPRS, "etIP").isEmpty();
     }));
+    for (const QString& frame : sim->ReceivedFrames())
+        EXPECT_FALSE(frame.startsWith(QStringLiteral("+O")) && frame.size() > 2)
+            << "a write went out: " << frame.toStdString();
+    // The pages the read went through were brought forward in turn; the last
+    // is the one on screen, in the tree, and the one the next command acts on.
+    const auto* client = w->findChild<QStackedWidget*>(QStringLiteral("mpanel"));
+    EXPECT_EQ(client->currentWidget(), w->Page(w->Device().CurrentPage()));
+    const QTreeWidgetItem* node = w->findChild<QTreeWidget*>(QStringLiteral("tv1"))->currentItem();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(static_cast<TPage>(node->data(0, Qt::UserRole).toInt()), w->Device().CurrentPage());
+    int visible = 0;
+    for (TPage page : {TPage::Common, TPage::Channels, TPage::GPRS, TPage::Phones,
+                       TPage::History, TPage::Sh})
+        visible += w->Page(page)->isVisibleTo(client);
+    EXPECT_EQ(visible, 1);
     // The device's engineering numbers are blank: the read put them back as two blanks.
     EXPECT_EQ(Text(*w, TPage::Phones, "etPhone5"), QStringLiteral("  "));
     EXPECT_EQ(Text(*w, TPage::Common, "etObjNum"), QStringLiteral("0050"));

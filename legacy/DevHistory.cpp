@@ -164,6 +164,14 @@ void TDevRetranslator::ReadHistoryBack() {
 }
 
 void TDevRetranslator::FillHistoryRows(const QString& reply, int start) {
+    for (const HistoryCell& c : HistoryRowCells(reply, start, m_sentPointer))
+        m_out.AddGridCell(kHistoryGrid, c.text, c.column, c.row);
+}
+
+QList<TDevRetranslator::HistoryCell> TDevRetranslator::HistoryRowCells(const QString& reply,
+                                                                       int start,
+                                                                       quint16 sentPointer) {
+    QList<HistoryCell> cells;
     QString rest = reply;
     int row = start;
     while (!rest.isEmpty() && !StartsWithOk(rest)) {
@@ -175,9 +183,7 @@ void TDevRetranslator::FillHistoryRows(const QString& reply, int start) {
             continue; // not a memory line; takes no row either
         const QString record = line.mid(5);
         const int r = row + 1;
-        const auto cell = [&](int column, const QString& text) {
-            m_out.AddGridCell(kHistoryGrid, text, column, r);
-        };
+        const auto cell = [&](int column, const QString& text) { cells.append({column, r, text}); };
         cell(8, record);
         cell(0, QString::number(*index));
         if (record.compare(kEmptySlot, Qt::CaseInsensitive) != 0) {
@@ -201,11 +207,12 @@ void TDevRetranslator::FillHistoryRows(const QString& reply, int start) {
             const bool good =
                 stored == computed || (stored == QLatin1Char('0') && computed == QLatin1Char('A'));
             cell(9, good ? QStringLiteral("Да") : QStringLiteral("Нет"));
-            const bool passed = m_sentPointer != 0xFFFF && m_sentPointer >= *index;
+            const bool passed = sentPointer != 0xFFFF && sentPointer >= *index;
             cell(10, passed ? QStringLiteral("Да") : QStringLiteral("Нет"));
         }
         --row;
     }
+    return cells;
 }
 
 void TDevRetranslator::Records(quint8 code) {

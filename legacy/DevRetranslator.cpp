@@ -141,7 +141,7 @@ std::optional<quint32> TDevRetranslator::HexValue(const QString& text) {
         return std::nullopt;
     bool ok = false;
     for (const QChar c : text)
-        if (!isxdigit(c.toLatin1()) || c.unicode() > 0x7F)
+        if (c.unicode() > 0x7F || !isxdigit(c.toLatin1())) // isxdigit takes no negative char
             return std::nullopt;
     const quint32 v = text.toUInt(&ok, 16);
     return ok ? std::optional<quint32>(v) : std::nullopt;

@@ -15,17 +15,7 @@ shift || true
 
 packages=(clang-14 libfuzzer-14-dev cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-serialport-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update </dev/null
-  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
-fi
+bash scripts/install.sh "${packages[@]}"
 
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 work_dir=${FUZZ_WORK_DIR:-$build_dir/work}

@@ -57,12 +57,16 @@ void IniFile::LoadFromBytes(const QByteArray& bytes) {
         qsizetype end = bytes.indexOf('\n', pos);
         if (end < 0)
             end = bytes.size();
-        QByteArray raw = bytes.mid(pos, end - pos);
+        const QByteArray whole = bytes.mid(pos, end - pos);
+        const bool ended = end < bytes.size();
         pos = end + 1;
-        if (raw.endsWith('\r'))
-            raw.chop(1);
+        // One CR before the line's end is no part of its text. In a CRLF file
+        // it is the line end; any other CR goes back as it came, or every save
+        // of a file with mixed line ends would take one more away.
+        const QByteArray body = whole.endsWith('\r') ? whole.chopped(1) : whole;
+        const QByteArray raw = ended && m_eol == "\r\n" ? body : whole;
 
-        const QString text = cp1251::decode(raw);
+        const QString text = cp1251::decode(body);
         const QString trimmed = text.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.contains(QLatin1Char(']'))) {
             Section s;

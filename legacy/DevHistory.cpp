@@ -5,6 +5,8 @@
 #include "legacy/OutArray.h"
 #include "legacy/PageValues.h"
 
+#include <limits>
+
 namespace {
 
 const QString kOkCrLf = QStringLiteral("OK\r\n");
@@ -12,6 +14,7 @@ const QString kHistoryGrid = QStringLiteral("formHistory/StringGrid1");
 const QString kRecordsMemo = QStringLiteral("formRecords/Memo1");
 const QString kEmptySlot = QString(32, QLatin1Char('F'));
 constexpr int kIndexModulus = 65535;
+constexpr int kLastIndex = 0xFFFF;
 constexpr int kWindowBack = 65503; // 32 back, modulo the index range
 
 QString Hex4(quint32 value) {
@@ -37,10 +40,10 @@ bool StartsWithOk(const QString& text) {
     return text.startsWith(QLatin1String("OK"), Qt::CaseInsensitive);
 }
 
-std::optional<int> Decimal(const QString& text) {
+std::optional<int> Decimal(const QString& text, int max = std::numeric_limits<int>::max()) {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
-    return ok && n >= 0 ? std::optional<int>(n) : std::nullopt;
+    return ok && n >= 0 && n <= max ? std::optional<int>(n) : std::nullopt;
 }
 
 } // namespace
@@ -164,6 +167,14 @@ void TDevRetranslator::ReadHistoryBack() {
 }
 
 void TDevRetranslator::FillHistoryRows(const QString& reply, int start) {
+    for (const HistoryCell& c : HistoryRowCells(reply, start, m_sentPointer))
+        m_out.AddGridCell(kHistoryGrid, c.text, c.column, c.row);
+}
+
+QList<TDevRetranslator::HistoryCell> TDevRetranslator::HistoryRowCells(const QString& reply,
+                                                                       int start,
+                                                                       quint16 sentPointer) {
+    QList<HistoryCell> cells;
     QString rest = reply;
     int row = start;
     while (!rest.isEmpty() && !StartsWithOk(rest)) {
@@ -175,9 +186,7 @@ void TDevRetranslator::FillHistoryRows(const QString& reply, int start) {
             continue; // not a memory line; takes no row either
         const QString record = line.mid(5);
         const int r = row + 1;
-        const auto cell = [&](int column, const QString& text) {
-            m_out.AddGridCell(kHistoryGrid, text, column, r);
-        };
+        const auto cell = [&](int column, const QString& text) { cells.append({column, r, text}); };
         cell(8, record);
         cell(0, QString::number(*index));
         if (record.compare(kEmptySlot, Qt::CaseInsensitive) != 0) {
@@ -201,11 +210,12 @@ void TDevRetranslator::FillHistoryRows(const QString& reply, int start) {
             const bool good =
                 stored == computed || (stored == QLatin1Char('0') && computed == QLatin1Char('A'));
             cell(9, good ? QStringLiteral("Да") : QStringLiteral("Нет"));
-            const bool passed = m_sentPointer != 0xFFFF && m_sentPointer >= *index;
+            const bool passed = sentPointer != 0xFFFF && sentPointer >= *index;
             cell(10, passed ? QStringLiteral("Да") : QStringLiteral("Нет"));
         }
         --row;
     }
+    return cells;
 }
 
 void TDevRetranslator::Records(quint8 code) {
@@ -216,7 +226,8 @@ void TDevRetranslator::Records(quint8 code) {
     const auto set = [this](const char* name, const QString& text) {
         m_out.AddControlValue(Target(TPage::Records, QLatin1String(name)), text);
     };
-    const std::optional<int> addr = Decimal(v("etAddr"));
+    // Record addresses are 16-bit: a larger number is no address, not one to wrap.
+    const std::optional<int> addr = Decimal(v("etAddr"), kLastIndex);
     QString reply;
     switch (code) {
     case 8:
@@ -229,8 +240,10 @@ void TDevRetranslator::Records(quint8 code) {
         const std::optional<int> count = Decimal(v("seNum"));
         if (!addr || !count || *count < 1)
             return;
-        const int last = std::min(*addr + *count - 1, 0xFFFF);
-        reply = Send(QStringLiteral("+r") + Hex4(*addr) + Hex4(last), *count * kReplyTimeoutMs);
+        // The block ends at the last address; the wait covers the records it holds.
+        const int records = std::min(*count, kLastIndex - *addr + 1);
+        const int last = *addr + records - 1;
+        reply = Send(QStringLiteral("+r") + Hex4(*addr) + Hex4(last), records * kReplyTimeoutMs);
         m_link->PostLog(QStringLiteral("Блок памяти:"), true, true);
         while (!reply.isEmpty() && !StartsWithOk(reply)) {
             const QString line = CutLine(reply);

@@ -55,6 +55,10 @@ std::optional<QString> TextField(const QString& text, int size) {
     return clean.size() < size ? clean + QChar(0) : clean;
 }
 
+// Digits of a loop event's source, code, partition and loop on the wire.
+constexpr int kLoopEventWidths[] = {1, 3, 2, 3};
+const char* const kLoopEventFields[] = {"seSrV", "seCode", "seRazd", "seSh"};
+
 bool HasOkWord(const QString& text) {
     static const QRegularExpression kOk(QStringLiteral("(^|[^A-Z])OK([^A-Z]|$)"));
     return kOk.match(text).hasMatch();
@@ -137,10 +141,35 @@ std::optional<quint32> TDevRetranslator::HexValue(const QString& text) {
         return std::nullopt;
     bool ok = false;
     for (const QChar c : text)
-        if (!isxdigit(c.toLatin1()) || c.unicode() > 0x7F)
+        if (c.unicode() > 0x7F || !isxdigit(c.toLatin1())) // isxdigit takes no negative char
             return std::nullopt;
     const quint32 v = text.toUInt(&ok, 16);
     return ok ? std::optional<quint32>(v) : std::nullopt;
+}
+
+std::optional<TDevRetranslator::ChannelValues>
+TDevRetranslator::DecodeChannel(const QString& value) {
+    const auto head = HexValue(value.left(2)), tries = HexValue(value.mid(2, 2)),
+               low = HexValue(value.mid(8, 2)), high = HexValue(value.mid(10, 2));
+    if (value.size() < 12 || !head || !tries || !low || !high)
+        return std::nullopt;
+    return ChannelValues{*head >> 4, *head & 0x0F, *tries, *high * 256 + *low, value.mid(12)};
+}
+
+std::optional<QStringList> TDevRetranslator::DecodeLoopEvent(const QString& value) {
+    if (value.size() < 9)
+        return std::nullopt;
+    QStringList parts;
+    qsizetype at = 0;
+    for (const int width : kLoopEventWidths) {
+        const QString part = value.mid(at, width);
+        at += width;
+        for (const QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return std::nullopt;
+        parts << part;
+    }
+    return parts;
 }
 
 QString TDevRetranslator::DisplayTime(const QString& deviceTime) {
@@ -760,17 +789,16 @@ void TDevRetranslator::ReadChannels() {
         if (!ExchangeAndMark(QStringLiteral("+h0") + QString::number(k), t("lb"), value) ||
             value.isEmpty())
             continue;
-        const auto head = HexValue(value.left(2)), tries = HexValue(value.mid(2, 2)),
-                   low = HexValue(value.mid(8, 2)), high = HexValue(value.mid(10, 2));
-        if (value.size() < 12 || !head || !tries || !low || !high) {
+        const std::optional<ChannelValues> channel = DecodeChannel(value);
+        if (!channel) {
             Colour(t("lb"), kRed);
             continue;
         }
-        Set(t("se"), QString::number(*head >> 4));
-        Set(t("b"), QString::number(*head & 0x0F));
-        Set(t("d"), QString::number(*tries));
-        Set(t("e"), QString::number(*high * 256 + *low));
-        Set(t("a"), value.mid(12));
+        Set(t("se"), QString::number(channel->way));
+        Set(t("b"), QString::number(channel->type));
+        Set(t("d"), QString::number(channel->tries));
+        Set(t("e"), QString::number(channel->pause));
+        Set(t("a"), channel->phone);
     }
 }
 
@@ -870,28 +898,17 @@ void TDevRetranslator::ReadLoops() {
     }
 
     QString value;
-    static const int kWidths[] = {1, 3, 2, 3};
-    static const char* const kFields[] = {"seSrV", "seCode", "seRazd", "seSh"};
     for (int e = 1; e <= 4 && !Stopped(); ++e) {
         const QString label = t(QStringLiteral("lbSob%1").arg(e));
         if (!ExchangeAndMark(QStringLiteral("+n") + Hex(e - 1, 2), label, value))
             continue;
-        int at = 0;
-        bool ok = value.size() >= 9;
-        QStringList parts;
-        for (int f = 0; f < 4 && ok; ++f) {
-            const QString part = value.mid(at, kWidths[f]);
-            at += kWidths[f];
-            for (const QChar c : part)
-                ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-            parts << part;
-        }
-        if (!ok) {
+        const std::optional<QStringList> parts = DecodeLoopEvent(value);
+        if (!parts) {
             Colour(label, kRed);
             continue;
         }
         for (int f = 0; f < 4; ++f)
-            Set(t(QLatin1String(kFields[f]) + QString::number(e)), parts[f]);
+            Set(t(QLatin1String(kLoopEventFields[f]) + QString::number(e)), (*parts)[f]);
     }
     ReadParam(t(QStringLiteral("etSMS")), QStringLiteral("+l"), value, t(QStringLiteral("lbSMS")));
 }
@@ -916,18 +933,16 @@ void TDevRetranslator::WriteLoops() {
         Colour(label, good ? kBlue : kRed);
 
     QString value;
-    static const int kWidths[] = {1, 3, 2, 3};
-    static const char* const kFields[] = {"seSrV", "seCode", "seRazd", "seSh"};
     for (int e = 1; e <= 4 && !Stopped(); ++e) {
         const QString label = t(QStringLiteral("lbSob%1").arg(e));
         QString arg;
         bool ok = true;
         for (int f = 0; f < 4 && ok; ++f) {
             const std::optional<int> n =
-                Decimal(Value(TPage::Sh, QLatin1String(kFields[f]) + QString::number(e)));
+                Decimal(Value(TPage::Sh, QLatin1String(kLoopEventFields[f]) + QString::number(e)));
             const QString digits = n ? QString::number(*n) : QString();
-            ok = n && *n >= 0 && digits.size() <= kWidths[f];
-            arg += digits.rightJustified(kWidths[f], QLatin1Char('0'));
+            ok = n && *n >= 0 && digits.size() <= kLoopEventWidths[f];
+            arg += digits.rightJustified(kLoopEventWidths[f], QLatin1Char('0'));
         }
         if (!ok) {
             Colour(label, kRed);

@@ -3,6 +3,7 @@
 #include "legacy/Device.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -73,6 +74,29 @@ public:
     void ReadHistoryNewest();
     void ReadHistoryBack();
     void FillHistoryRows(const QString& reply, int start);
+
+    // What the pages show of the device's replies, without a link.
+    struct HistoryCell {
+        int column;
+        int row;
+        QString text;
+    };
+    // The history grid's cells of a memory-lines reply, its first record in
+    // row start + 1 and each next one a row higher; sentPointer is the last
+    // delivered record (0xFFFF: none).
+    static QList<HistoryCell> HistoryRowCells(const QString& reply, int start,
+                                              quint16 sentPointer);
+    struct ChannelValues {
+        quint32 way;
+        quint32 type;
+        quint32 tries;
+        quint32 pause;
+        QString phone;
+    };
+    // A "+h0N" value: way and type nibbles, tries, pause (low byte first), phone.
+    static std::optional<ChannelValues> DecodeChannel(const QString& value);
+    // A "+nNN" value: the digits of source, code, partition and loop.
+    static std::optional<QStringList> DecodeLoopEvent(const QString& value);
 
 private:
     bool Stopped() const;

@@ -54,10 +54,14 @@ QString TDevice::BuildFrame(const QString& command) const {
 }
 
 QString TDevice::ExtractValue(const QString& reply) const {
+    return ExtractValueOf(reply, m_expectedReply);
+}
+
+QString TDevice::ExtractValueOf(const QString& reply, const QString& answerWord) {
     const qsizetype gt = reply.indexOf(QLatin1Char('>'));
     QString value = gt >= 0 ? reply.mid(gt + 1) : reply;
     // The answer word ends the value; the same letters inside it ("book.ru") do not.
-    const qsizetype ok = replywords::IndexOfWord(value, m_expectedReply);
+    const qsizetype ok = replywords::IndexOfWord(value, answerWord);
     if (ok < 0)
         return {};
     value.truncate(ok);

@@ -25,6 +25,9 @@ public:
 
     virtual QString BuildFrame(const QString& command) const;
     virtual QString ExtractValue(const QString& reply) const;
+    // The value between the first ">" (or the start) and the whole word
+    // answerWord, blanks around it trimmed; empty without the word.
+    static QString ExtractValueOf(const QString& reply, const QString& answerWord);
 
     virtual bool ReadParam(const QString& command, QString& value);
     virtual bool ReadIntParam(const QString& command, int& value, bool hex);

@@ -56,6 +56,30 @@ TEST(IniFile, UnchangedFileSavesIdentically) {
     EXPECT_EQ(ini.ToBytes(), original);
 }
 
+// A file edited on two systems: the CR of a line in an LF file is the line's
+// own, and saving again must not take it (or one more) away.
+TEST(IniFile, MixedLineEndsSaveIdenticallyEveryTime) {
+    const struct {
+        QByteArray bytes;
+        const char* value; // of [S] k
+    } cases[] = {
+        {"[S]\nk=1\r\nj=2\n", "1"},
+        {"[S]\nk=1\r\r\n\r\n", "1\r"},
+        {";\n\r\r\n[S]\r\nk= v \n", " v "},
+        {"[S]\r\nk=1\r", "1"},
+        {"[S]\r\n\r\nk=2\r\r\n", "2\r"},
+    };
+    for (const auto& c : cases) {
+        IniFile ini;
+        ini.LoadFromBytes(c.bytes);
+        EXPECT_EQ(ini.ToBytes(), c.bytes) << c.bytes.toStdString();
+        EXPECT_EQ(ini.ReadString("S", "k"), QString::fromLatin1(c.value)) << c.bytes.toStdString();
+        IniFile again;
+        again.LoadFromBytes(ini.ToBytes());
+        EXPECT_EQ(again.ToBytes(), c.bytes) << c.bytes.toStdString();
+    }
+}
+
 TEST(IniFile, MissingFileReadsAsEmptyWithDefaults) {
     QTemporaryDir dir;
     IniFile ini(dir.filePath("absent.ini"));

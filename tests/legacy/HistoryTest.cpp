@@ -236,4 +236,32 @@ TEST(LegacyRecords, PointersAndSingleRecords) {
     EXPECT_EQ(rig.shown.Get(QStringLiteral("formRecords/etPointer")), QStringLiteral("0"));
 }
 
+// Addresses and counts come from the page or a settings file: one past 16 bits
+// is no address, and a count past the end of memory ends the block there.
+TEST(LegacyRecords, AddressesBeyondSixteenBitsSendNothing) {
+    const struct {
+        const char* address;
+        const char* count;
+        quint8 code;
+        QStringList frames;
+    } cases[] = {
+        {"65536", "1", 8, {}},
+        {"70000", "1", 8, {}},
+        {"2147483647", "2147483647", 9, {}},
+        {"65535", "1", 8, {QStringLiteral("+rFFFF")}},
+        {"65534", "2147483647", 9, {QStringLiteral("+rFFFEFFFF")}},
+        {"65536", "1", 21, {}},
+    };
+    LegacyRig rig;
+    ASSERT_TRUE(rig.Connect());
+    rig.values.Set(QStringLiteral("formRecords/etRecord"),
+                   QStringLiteral("0026121309050712341811300100500B"));
+    for (const auto& c : cases) {
+        rig.values.Set(QStringLiteral("formRecords/etAddr"), QString::fromLatin1(c.address));
+        rig.values.Set(QStringLiteral("formRecords/seNum"), QString::fromLatin1(c.count));
+        rig.Run(c.code);
+        EXPECT_EQ(rig.Frames(), c.frames) << c.address << " " << c.count;
+    }
+}
+
 } // namespace

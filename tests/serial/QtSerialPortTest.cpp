@@ -201,7 +201,9 @@ TEST(QtSerialPort, RealWaitGivesUpBetween2001And2020ms) {
     t.start();
     EXPECT_FALSE(link.CheckReply("OK", 2000));
     const qint64 took = t.elapsed();
-    EXPECT_GE(took, 2001);
+    // The link counts 2001 whole milliseconds on its own timer; this one, read
+    // in whole milliseconds from another origin, may see one less.
+    EXPECT_GE(took, 2000);
     // One 20 ms poll past the limit; the fake-clock tests pin the edge, this one
     // only allows for a loaded machine running tests side by side.
     EXPECT_LE(took, 4000);

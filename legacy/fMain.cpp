@@ -400,8 +400,7 @@ void TForm1::SetValue(const QString& target, const QString& text) {
 void TForm1::SetConnectedUi(bool connected) {
     m_mnuConnect->setEnabled(!connected);
     m_tbtnConnect->setEnabled(!connected);
-    for (QAction* a : {m_mnuDisconnect})
-        a->setEnabled(connected);
+    m_mnuDisconnect->setEnabled(connected);
     for (QToolButton* b :
          {m_tbtnDisconnect, m_tbtnRead, m_tbtnWrite, m_tbtnReadAll, m_tbtnWriteAll})
         b->setEnabled(connected);
@@ -439,13 +438,7 @@ QString TForm1::OpenSettingsName() {
 }
 
 QString TForm1::SaveSettingsName() {
-    QFileDialog dialog(this, QString(), m_options.folder,
-                       QStringLiteral("Файл настроек (*.ini)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("ini"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    return SaveFileName(QStringLiteral("Файл настроек (*.ini)"), QStringLiteral("ini"));
 }
 
 void TForm1::mnuConnectClick() {

@@ -141,6 +141,11 @@ void FilterKeys(QLineEdit* edit, const QString& allowed) {
         QRegularExpression(QLatin1Char('[') + allowed + QLatin1String("]*")), edit));
 }
 
+bool HoldsValue(const QWidget* control) {
+    return qobject_cast<const QLineEdit*>(control) || qobject_cast<const QSpinBox*>(control) ||
+           qobject_cast<const QComboBox*>(control) || IsButtonBox(control);
+}
+
 QString ValueText(const QWidget* control) {
     if (auto* edit = qobject_cast<const QLineEdit*>(control))
         return edit->text();
@@ -243,13 +248,9 @@ void LoadFormSection(QWidget* page, const IniFile& ini) {
 }
 
 void PublishValues(QWidget* page, TPageValues& values) {
-    for (QWidget* w : Controls(page)) {
-        if (qobject_cast<QLabel*>(w))
-            continue;
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QSpinBox*>(w) ||
-            qobject_cast<QComboBox*>(w) || IsButtonBox(w))
+    for (QWidget* w : Controls(page))
+        if (HoldsValue(w))
             values.Set(Target(page, w), ValueText(w));
-    }
 }
 
 void ShowValues(const TPageValues& values, QWidget* page) {

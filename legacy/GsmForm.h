@@ -65,6 +65,8 @@ void SetDefault(QWidget* control, const QString& hint);
 // e.g. "0-9A-F") are dropped while typing; set texts are not checked.
 void FilterKeys(QLineEdit* edit, const QString& allowed);
 
+// An edit, spin edit, check box, radio button or combo box: a control with a value.
+bool HoldsValue(const QWidget* control);
 // The value a control holds as the output queue and the settings carry it:
 // edits their text, spin edits their number, check and radio boxes
 // "true"/"false", combo boxes the item index. Empty for other classes.

@@ -1,13 +1,13 @@
 #include "legacy/OutApply.h"
 
+#include "legacy/GsmControls.h"
+#include "legacy/GsmForm.h"
 #include "legacy/OutArray.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
-#include <QComboBox>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -156,8 +156,7 @@ bool TOutApplier::ApplyValue(QObject* target, const QString& text) {
         QColor c;
         if (!ColourByName(text, &c))
             return false;
-        SetRole(w, QPalette::Window, c);
-        w->setAutoFillBackground(true);
+        gsm::SetLamp(w, c);
         return true;
     }
     if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -172,33 +171,14 @@ bool TOutApplier::ApplyValue(QObject* target, const QString& text) {
             SetRole(label, QPalette::WindowText, QColor(255, 0, 0));
         return true;
     }
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        edit->setText(text);
-        return true;
-    }
-    if (auto* spin = qobject_cast<QSpinBox*>(w)) {
-        const std::optional<int> n = Number(text);
-        if (!n)
-            return false;
-        spin->setValue(*n);
-        return true;
-    }
-    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
-        static_cast<QAbstractButton*>(w)->setChecked(text == QLatin1String("true"));
-        return true;
-    }
+    // Edits, spin edits, check and radio boxes, combo boxes.
+    if (gsm::HoldsValue(w))
+        return gsm::SetValueText(w, text);
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         if (text == QLatin1String("Click"))
             button->click(); // does nothing on a disabled button
         else
             button->setEnabled(text == QLatin1String("true"));
-        return true;
-    }
-    if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        const std::optional<int> n = Number(text);
-        if (!n)
-            return false;
-        combo->setCurrentIndex(*n);
         return true;
     }
     if (auto* bar = qobject_cast<QProgressBar*>(w)) {
@@ -233,8 +213,7 @@ bool TOutApplier::ApplyColour(QObject* target, const QString& name) {
     if (!w || !ColourByName(name, &c))
         return false;
     if (w->property("shape").toBool()) {
-        SetRole(w, QPalette::Window, c);
-        w->setAutoFillBackground(true);
+        gsm::SetLamp(w, c);
     } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QSpinBox*>(w)) {
         SetRole(w, QPalette::Base, c);
     } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {

@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "common/Cp1251.h"
 #include "common/IniFile.h"
+#include "legacy/GsmControls.h"
 #include "legacy/GsmSettings.h"
 #include "legacy/fChannels.h"
 #include "legacy/fCommon.h"
@@ -41,19 +42,17 @@ const QString TForm1::kCaption = QStringLiteral("Настройка Велкор
 namespace {
 
 constexpr int kPageRole = Qt::UserRole;
-constexpr int kStateRole = Qt::UserRole + 1;
 
 struct Node {
     const char* text;
-    int stateIndex;
     TPage page;
 };
 // The tree in its order; "Записи" hangs under "Отладка".
 const Node kNodes[] = {
-    {"Общие Установки", 1, TPage::Common},   {"Каналы связи", 2, TPage::Channels},
-    {"GPRS", 3, TPage::GPRS},                {"Инженерные номера", 6, TPage::Phones},
-    {"История", 7, TPage::History},          {"Шлейфы", 8, TPage::Sh},
-    {"Отладка", 5, TPage::Debug},            {"Записи", 4, TPage::Records},
+    {"Общие Установки", TPage::Common},   {"Каналы связи", TPage::Channels},
+    {"GPRS", TPage::GPRS},                {"Инженерные номера", TPage::Phones},
+    {"История", TPage::History},          {"Шлейфы", TPage::Sh},
+    {"Отладка", TPage::Debug},            {"Записи", TPage::Records},
 };
 
 struct Panel {
@@ -339,7 +338,6 @@ void TForm1::CreatePages() {
                                                          : new QTreeWidgetItem(m_tree);
         item->setText(0, QString::fromUtf8(n.text));
         item->setData(0, kPageRole, static_cast<int>(n.page));
-        item->setData(0, kStateRole, n.stateIndex);
         if (n.page == TPage::Debug)
             debug = item;
     }
@@ -577,8 +575,7 @@ void TForm1::mnuLogClick() {
 
 void TForm1::Timer1Timer() {
     m_timer.stop();
-    if (m_out.HasPending())
-        m_applier.ApplyPending(m_out);
+    m_applier.ApplyPending(m_out);
     if (!m_destroyed)
         m_timer.start();
 }
@@ -598,10 +595,7 @@ void TForm1::RefreshIndicator() {
     default:
         return;
     }
-    QPalette p = m_indicator->palette();
-    p.setColor(QPalette::Window, colour);
-    m_indicator->setPalette(p);
-    m_indicator->update();
+    SetLamp(m_indicator, colour);
 }
 
 QColor TForm1::IndicatorColour() const {

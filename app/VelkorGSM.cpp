@@ -1,10 +1,10 @@
 #include "common/Clock.h"
 #include "common/ProgramStart.h"
-#include "legacy/GsmBatch.h"
-#include "legacy/fMain.h"
+#include "gsm/shell/GsmBatch.h"
+#include "gsm/shell/fMain.h"
 #include "sim/Simulator.h"
 
-#include "legacy/fConnect.h"
+#include "gsm/shell/fConnect.h"
 
 #include <QApplication>
 #include <QTextStream>

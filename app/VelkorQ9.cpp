@@ -1,12 +1,12 @@
 #include "common/AppPaths.h"
 #include "common/ProgramDefaults.h"
 #include "common/ProgramStart.h"
-#include "forms/Dialogs.h"
-#include "shell/BatchRun.h"
-#include "shell/VQ9FormsController.h"
-#include "shell/fConnect.h"
-#include "shell/fLoad.h"
-#include "shell/fMain.h"
+#include "q9/forms/Dialogs.h"
+#include "q9/shell/BatchRun.h"
+#include "q9/shell/VQ9FormsController.h"
+#include "q9/shell/fConnect.h"
+#include "q9/shell/fLoad.h"
+#include "q9/shell/fMain.h"
 #include "sim/Simulator.h"
 
 #include <QApplication>

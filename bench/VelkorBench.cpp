@@ -3,12 +3,12 @@
 
 #include "common/Cp1251.h"
 #include "common/IniFile.h"
-#include "link/ComPortWorker.h"
-#include "pages/fCommon.h"
-#include "protocol/DeviceController.h"
+#include "q9/link/ComPortWorker.h"
+#include "q9/pages/fCommon.h"
+#include "q9/protocol/DeviceController.h"
 #include "sim/Simulator.h"
-#include "update/FirmwareImage.h"
-#include "update/LoaderRun.h"
+#include "q9/update/FirmwareImage.h"
+#include "q9/update/LoaderRun.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -5,18 +5,18 @@
 // Prints a table; run by bench/run.sh.
 
 #include "common/Exception.h"
-#include "forms/Dialogs.h"
-#include "forms/fIncl.h"
-#include "history/HistoryDecode.h"
-#include "history/HistoryExport.h"
-#include "protocol/DeviceController.h"
-#include "shell/VQ9FormsController.h"
-#include "shell/fMain.h"
+#include "q9/forms/Dialogs.h"
+#include "q9/forms/fIncl.h"
+#include "q9/history/HistoryDecode.h"
+#include "q9/history/HistoryExport.h"
+#include "q9/protocol/DeviceController.h"
+#include "q9/shell/VQ9FormsController.h"
+#include "q9/shell/fMain.h"
 #include "sim/HistoryRecord.h"
 #include "sim/HistoryRing.h"
 #include "sim/Simulator.h"
-#include "update/FirmwareImage.h"
-#include "update/LoaderRun.h"
+#include "q9/update/FirmwareImage.h"
+#include "q9/update/LoaderRun.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 
 #include "common/BiffWriter.h"
 #include "common/Cp1251.h"
-#include "history/BiffWalker.h"
+#include "q9/history/BiffWalker.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

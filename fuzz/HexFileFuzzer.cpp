@@ -1,7 +1,7 @@
 // Intel HEX files the user picks for an update from a file.
 #include "FuzzCheck.h"
 
-#include "update/HexFile.h"
+#include "q9/update/HexFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As ReadHexFile takes the file.

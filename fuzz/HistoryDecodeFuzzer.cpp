@@ -3,7 +3,7 @@
 #include "FuzzCheck.h"
 
 #include "common/Cp1251.h"
-#include "history/HistoryDecode.h"
+#include "q9/history/HistoryDecode.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

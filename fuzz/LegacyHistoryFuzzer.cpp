@@ -3,7 +3,7 @@
 #include "FuzzCheck.h"
 
 #include "common/Cp1251.h"
-#include "legacy/DevRetranslator.h"
+#include "gsm/protocol/DevRetranslator.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -2,7 +2,7 @@
 #include "FuzzCheck.h"
 
 #include "common/Cp1251.h"
-#include "legacy/DevRetranslator.h"
+#include "gsm/protocol/DevRetranslator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString reply = cp1251::decode(fuzz::Bytes(data, size));

@@ -3,8 +3,8 @@
 #include "FuzzCheck.h"
 
 #include "common/Cp1251.h"
-#include "link/ReplyWords.h"
-#include "protocol/Device.h"
+#include "q9/link/ReplyWords.h"
+#include "q9/protocol/Device.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "common/Cp1251.h"
-#include "shell/BatchRun.h"
+#include "q9/shell/BatchRun.h"
 #include "sim/PseudoTerminal.h"
 
 #include <QFile>

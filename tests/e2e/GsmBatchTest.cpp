@@ -1,4 +1,4 @@
-#include "legacy/GsmBatch.h"
+#include "gsm/shell/GsmBatch.h"
 #include "common/IniFile.h"
 
 #include <QFile>

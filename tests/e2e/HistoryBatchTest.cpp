@@ -1,7 +1,7 @@
 #include "common/Cp1251.h"
-#include "shell/BatchRun.h"
+#include "q9/shell/BatchRun.h"
 
-#include "history/BiffWalker.h"
+#include "q9/history/BiffWalker.h"
 
 #include <QFile>
 #include <QProcess>

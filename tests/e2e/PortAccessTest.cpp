@@ -1,5 +1,5 @@
 #include "serial/PortProblem.h"
-#include "shell/BatchRun.h"
+#include "q9/shell/BatchRun.h"
 #include "sim/PseudoTerminal.h"
 
 #include <QFile>

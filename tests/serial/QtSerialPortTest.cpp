@@ -1,5 +1,5 @@
 #include "serial/QtSerialPort.h"
-#include "link/ComPortWorker.h"
+#include "q9/link/ComPortWorker.h"
 #include "serial/CommException.h"
 #include "serial/PortProblem.h"
 #include "sim/PseudoTerminal.h"

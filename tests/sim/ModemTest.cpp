@@ -1,7 +1,7 @@
-#include "link/ComPortWorker.h"
-#include "link/Exceptions.h"
-#include "link/ModemWorker.h"
-#include "protocol/DevVelkorQ9.h"
+#include "q9/link/ComPortWorker.h"
+#include "q9/link/Exceptions.h"
+#include "q9/link/ModemWorker.h"
+#include "q9/protocol/DevVelkorQ9.h"
 #include "serial/QtSerialPort.h"
 #include "sim/Simulator.h"
 

@@ -1,6 +1,6 @@
 #include "common/Cp1251.h"
-#include "link/ComPortWorker.h"
-#include "protocol/DevVelkorQ9.h"
+#include "q9/link/ComPortWorker.h"
+#include "q9/protocol/DevVelkorQ9.h"
 #include "serial/QtSerialPort.h"
 #include "sim/ContactIdGen.h"
 #include "sim/Simulator.h"

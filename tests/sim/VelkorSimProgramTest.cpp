@@ -1,5 +1,5 @@
-#include "link/ComPortWorker.h"
-#include "protocol/DevVelkorQ9.h"
+#include "q9/link/ComPortWorker.h"
+#include "q9/protocol/DevVelkorQ9.h"
 #include "sim/SimCommandLine.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/ControllerHost.h"
+#include "q9/protocol/ControllerHost.h"
 
 #include <QStringList>
 

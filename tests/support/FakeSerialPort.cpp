@@ -1,6 +1,6 @@
 #include "FakeSerialPort.h"
 
-#include "link/Exceptions.h"
+#include "q9/link/Exceptions.h"
 
 void FakeSerialPort::Open(const QString& name, int baud) {
     if (!m_openError.isEmpty())

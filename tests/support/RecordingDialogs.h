@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/Dialogs.h"
+#include "q9/forms/Dialogs.h"
 
 #include <QDialog>
 #include <QStringList>

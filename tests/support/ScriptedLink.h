@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/Communication.h"
+#include "q9/link/Communication.h"
 
 #include <QStringList>
 

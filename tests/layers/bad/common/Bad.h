@@ -1,3 +1,3 @@
 #pragma once
 #include "common/Clock.h"
-#include "link/Communication.h"
+#include "q9/link/Communication.h"

@@ -1,0 +1,355 @@
+#include "gsm/shell/GsmBatch.h"
+
+#include "common/AppPaths.h"
+#include "common/BiffWriter.h"
+#include "common/Clock.h"
+#include "common/Cp1251.h"
+#include "common/IniFile.h"
+#include "common/MsgFile.h"
+#include "common/ProgramDefaults.h"
+#include "gsm/protocol/DevRetranslator.h"
+#include "gsm/shell/GsmSettings.h"
+#include "gsm/pages/HistoryGrid.h"
+#include "gsm/link/Modem.h"
+#include "gsm/link/OutArray.h"
+#include "gsm/link/PageValues.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTextStream>
+#include <QThread>
+
+namespace gsmbatch {
+
+namespace {
+
+constexpr int kPumpMs = 5;
+// A script has no one to press "Отмена": a modem that never registers, or a
+// call that never comes, must not hold it for ever. Longer than the dial
+// passes with their longest waits.
+constexpr qint64 kConnectWaitMs = 300000;
+const QStringList kCommands = {QStringLiteral("identify"), QStringLiteral("read-all"),
+                               QStringLiteral("write-all"), QStringLiteral("history"),
+                               QStringLiteral("sync-time")};
+
+bool TakesFile(const QString& command) {
+    return command == QLatin1String("read-all") || command == QLatin1String("write-all") ||
+           command == QLatin1String("history");
+}
+
+// The consumer side of the output queue without widgets: keeps what the
+// pages would show and notes every red label and error message.
+class Screen {
+public:
+    explicit Screen(TOutArray& queue) : m_queue(queue) {}
+
+    void Pump() {
+        while (std::unique_ptr<TOutElement> e = m_queue.TakeNext())
+            Take(*e);
+    }
+
+    TPageValues shown;
+    QHash<QPair<int, int>, QString> grid;
+    QStringList log;
+    QStringList failures;
+    QStringList messages;
+    QString progress;
+    QString version;
+    bool connected = false;
+
+private:
+    void Take(const TOutElement& e) {
+        switch (e.kind) {
+        case TOutElement::Memo:
+            log << static_cast<const TMemoOut&>(e).text;
+            return;
+        case TOutElement::Message:
+            messages << static_cast<const TMsgOut&>(e).text;
+            if (messages.last().startsWith(QStringLiteral("Ошибка")))
+                failures << messages.last();
+            return;
+        case TOutElement::Status: {
+            const auto& s = static_cast<const TStatusOut&>(e);
+            if (s.panel == 2)
+                version = s.text;
+            return;
+        }
+        case TOutElement::GridCell: {
+            const auto& g = static_cast<const TOutStringGrid&>(e);
+            grid.insert({g.row, g.column}, g.text);
+            return;
+        }
+        case TOutElement::ControlColor: {
+            const auto& c = static_cast<const TControlOut&>(e);
+            if (c.text == QLatin1String("clRed"))
+                failures << c.target;
+            return;
+        }
+        case TOutElement::ControlValue: {
+            const auto& c = static_cast<const TControlOut&>(e);
+            if (c.target == TModem::kProgressTarget)
+                progress = c.text;
+            else if (c.target == QLatin1String("dlgSplash/Button1") &&
+                     c.text == QLatin1String("Click"))
+                connected = true;
+            shown.Apply(e);
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
+    TOutArray& m_queue;
+};
+
+bool WriteLog(const QString& path, const QStringList& lines, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        *error = f.errorString();
+        return false;
+    }
+    for (const QString& line : lines)
+        f.write(cp1251::encode(line) + "\r\n");
+    return true;
+}
+
+QList<QStringList> HistoryCells(const Screen& screen) {
+    TMsgFile messages;
+    try {
+        messages.LoadFromFile(apppaths::DataFile(QStringLiteral("Messages.txt")));
+    } catch (...) {
+        // Without the table the event column stays as the device gave it.
+    }
+    QList<QStringList> cells{historygrid::Titles()};
+    for (int row = 1; row < historygrid::kRows; ++row) {
+        QStringList line;
+        for (int column = 0; column < historygrid::kColumns; ++column)
+            line << screen.grid.value({row, column});
+        const QString& code = line[historygrid::kCodeColumn];
+        const QString& kind = line[historygrid::kAlarmColumn];
+        if (!code.isEmpty() && !kind.isEmpty() && line[historygrid::kEventColumn].isEmpty() &&
+            messages.RowCount() > 0)
+            line[historygrid::kEventColumn] =
+                messages.MessageTextOf(historygrid::EventKey(code, kind));
+        cells << line;
+    }
+    return cells;
+}
+
+} // namespace
+
+QString Help() {
+    return QStringLiteral(
+               "Usage: VelkorGSM --batch [--port NAME | --demo] [--phone NUMBER] [--password "
+               "CODE]\n"
+               "                         [--no-registration] [--log FILE] COMMAND\n"
+               "\n"
+               "Connects to the device without a window, runs one command and disconnects.\n"
+               "\n"
+               "  --port NAME         serial port, e.g. /dev/ttyUSB0\n"
+               "  --demo              the built-in demo device instead of a port\n"
+               "  --phone NUMBER      the port has a modem; dial NUMBER first\n"
+               "  --password CODE     device password on a direct link (default %1)\n"
+               "  --no-registration   do not wait for GSM registration; dial with ATDP\n"
+               "  --log FILE          append the link's log to FILE (Windows-1251)\n"
+               "\n"
+               "Commands:\n"
+               "  identify            print the version text and number\n"
+               "  read-all FILE       read every page into the settings file FILE\n"
+               "  write-all FILE      write every page from the settings file FILE\n"
+               "  history FILE        save the newest 32 records as a spreadsheet (.xls)\n"
+               "  sync-time           set the device clock from this computer\n"
+               "\n"
+               "Exit status: 0 success, 1 parameters failed (listed on standard error),\n"
+               "2 connecting failed, 3 bad arguments or files.\n")
+        .arg(QLatin1String(defaults::kMasterKey));
+}
+
+std::optional<Options> Parse(const QStringList& arguments, QString* error) {
+    Options o;
+    const auto fail = [error](const QString& why) -> std::optional<Options> {
+        *error = why;
+        return std::nullopt;
+    };
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        const auto value = [&](QString* target) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--")))
+                return false;
+            *target = arguments[++i];
+            return true;
+        };
+        if (a == QLatin1String("--port")) {
+            if (!value(&o.port))
+                return fail(QStringLiteral("--port needs a port name"));
+        } else if (a == QLatin1String("--demo")) {
+            o.demo = true;
+        } else if (a == QLatin1String("--phone")) {
+            if (!value(&o.phone))
+                return fail(QStringLiteral("--phone needs a telephone number"));
+        } else if (a == QLatin1String("--password")) {
+            if (!value(&o.password))
+                return fail(QStringLiteral("--password needs a code"));
+        } else if (a == QLatin1String("--no-registration")) {
+            o.registration = false;
+        } else if (a == QLatin1String("--log")) {
+            if (!value(&o.logFile))
+                return fail(QStringLiteral("--log needs a file name"));
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return fail(QStringLiteral("unknown option ") + a);
+        } else if (o.command.isEmpty()) {
+            if (!kCommands.contains(a))
+                return fail(QStringLiteral("unknown command ") + a);
+            o.command = a;
+            if (TakesFile(a) && !value(&o.argument))
+                return fail(a + QStringLiteral(" needs a file"));
+        } else {
+            return fail(QStringLiteral("unexpected argument ") + a);
+        }
+    }
+    if (o.command.isEmpty())
+        return fail(QStringLiteral("no command given"));
+    if (o.demo == !o.port.isEmpty())
+        return fail(QStringLiteral("give either --port NAME or --demo"));
+    return o;
+}
+
+int Run(const Options& o, QTextStream& out, QTextStream& err, const StartDemo& startDemo,
+        Clock& clock) {
+    std::optional<IniFile> settings;
+    if (o.command == QLatin1String("write-all")) {
+        if (!QFileInfo(o.argument).isFile()) {
+            err << "no such settings file: " << o.argument << Qt::endl;
+            return kUsage;
+        }
+        settings.emplace(o.argument);
+        // A file of some other kind would write blank pages into the device.
+        if (!settings->LoadError().isEmpty() || !gsmsettings::HasPages(*settings)) {
+            err << "no page settings in " << o.argument << Qt::endl;
+            return kUsage;
+        }
+    }
+
+    QString port = o.port;
+    if (o.demo) {
+        QString error;
+        port = startDemo(&error);
+        if (port.isEmpty()) {
+            err << "the demo device did not start: " << error << Qt::endl;
+            return kConnectFailed;
+        }
+    }
+
+    TOutArray queue(clock);
+    Screen screen(queue);
+    TPageValues values;
+    TDevRetranslator device(queue, values);
+    device.SetPassword(o.password);
+    device.SetCurrentPage(TPage::Records); // a page without idle polling
+    TModem link(port, o.registration, device, queue, o.phone, clock);
+    device.SetLink(&link);
+    link.start();
+
+    const auto finish = [&](int status) {
+        link.Terminate();
+        link.WaitFor([&] { screen.Pump(); });
+        screen.Pump();
+        if (!o.logFile.isEmpty()) {
+            QString error;
+            if (!WriteLog(o.logFile, screen.log, &error))
+                err << "cannot write the log " << o.logFile << ": " << error << Qt::endl;
+        }
+        return status;
+    };
+    // Runs one request to its end; false when the link ended meanwhile.
+    const auto request = [&](quint8 code) {
+        screen.failures.clear();
+        link.SetRequest(code);
+        while (link.CurrentRequest() != 0 && !link.isFinished()) {
+            screen.Pump();
+            QThread::msleep(kPumpMs);
+        }
+        screen.Pump();
+        return !link.IsTerminated();
+    };
+    const auto report = [&](bool ok) {
+        for (const QString& f : screen.failures)
+            err << "failed: " << f << Qt::endl;
+        return ok && screen.failures.isEmpty() ? kOk : kParametersFailed;
+    };
+
+    QElapsedTimer connecting;
+    connecting.start();
+    while (!screen.connected && !link.isFinished() && connecting.elapsed() < kConnectWaitMs) {
+        screen.Pump();
+        QThread::msleep(kPumpMs);
+    }
+    screen.Pump();
+    if (!screen.connected && !link.isFinished())
+        err << "no connection within " << kConnectWaitMs / 1000 << " s" << Qt::endl;
+    if (!screen.connected) {
+        for (const QString& line : screen.log)
+            if (line.contains(QLatin1String("!!!")))
+                err << line << Qt::endl;
+        err << (screen.progress.isEmpty() ? QStringLiteral("no connection") : screen.progress)
+            << Qt::endl;
+        return finish(kConnectFailed);
+    }
+
+    if (o.command == QLatin1String("identify")) {
+        out << screen.version << Qt::endl << device.FirmwareVersion() << Qt::endl;
+        return finish(kOk);
+    }
+    if (o.command == QLatin1String("sync-time")) {
+        values.Set(QStringLiteral("formCommon/SyncText"),
+                   clock.Now().toString(QStringLiteral("yy/MM/dd,hh:mm:ss")));
+        if (!request(7))
+            return finish(kConnectFailed);
+        return finish(kOk);
+    }
+    if (o.command == QLatin1String("history")) {
+        device.SetCurrentPage(TPage::History);
+        if (!request(3))
+            return finish(kConnectFailed);
+        const bool read = screen.failures.isEmpty();
+        QString error;
+        if (!biff::SaveFile(o.argument, biff::Worksheet(HistoryCells(screen)), &error)) {
+            err << error << Qt::endl;
+            return finish(kUsage);
+        }
+        return finish(report(read));
+    }
+    if (o.command == QLatin1String("read-all")) {
+        if (!request(5))
+            return finish(kConnectFailed);
+        const int status = report(true);
+        IniFile ini(o.argument); // keeps the sections the pages do not own
+        gsmsettings::Save(screen.shown, ini);
+        QString error;
+        if (!ini.Save(&error)) {
+            err << error << Qt::endl;
+            return finish(kUsage);
+        }
+        return finish(status);
+    }
+    // write-all: what the file does not carry (master key, auto-tests, event
+    // switches) is written back as the device has it.
+    device.SetCurrentPage(TPage::Common);
+    if (!request(3))
+        return finish(kConnectFailed);
+    const QHash<QString, QString> current = screen.shown.All();
+    for (auto it = current.cbegin(); it != current.cend(); ++it)
+        values.Set(it.key(), it.value());
+    gsmsettings::Load(*settings, values);
+    if (!request(6))
+        return finish(kConnectFailed);
+    const bool confirmed = device.WriteIndicator() == 1;
+    if (!confirmed)
+        screen.failures << QStringLiteral("+J");
+    return finish(report(confirmed));
+}
+
+} // namespace gsmbatch

@@ -1,0 +1,792 @@
+#include "gsm/shell/fMain.h"
+
+#include "common/AppPaths.h"
+#include "common/Clock.h"
+#include "common/Cp1251.h"
+#include "common/IniFile.h"
+#include "gsm/forms/GsmControls.h"
+#include "gsm/shell/GsmSettings.h"
+#include "gsm/pages/fChannels.h"
+#include "gsm/pages/fCommon.h"
+#include "gsm/shell/fConnect.h"
+#include "gsm/pages/fDebug.h"
+#include "gsm/pages/fGPRS.h"
+#include "gsm/pages/fHistory.h"
+#include "gsm/pages/fPhones.h"
+#include "gsm/pages/fRecords.h"
+#include "gsm/pages/fSh.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace gsm {
+
+const QString TForm1::kCaption = QStringLiteral("Настройка Велкор GSM-Q9 v1.057");
+
+namespace {
+
+constexpr int kPageRole = Qt::UserRole;
+
+struct Node {
+    const char* text;
+    TPage page;
+};
+// The tree in its order; "Записи" hangs under "Отладка".
+const Node kNodes[] = {
+    {"Общие Установки", TPage::Common},   {"Каналы связи", TPage::Channels},
+    {"GPRS", TPage::GPRS},                {"Инженерные номера", TPage::Phones},
+    {"История", TPage::History},          {"Шлейфы", TPage::Sh},
+    {"Отладка", TPage::Debug},            {"Записи", TPage::Records},
+};
+
+struct Panel {
+    const char* text;
+    int width;
+};
+const Panel kPanels[TForm1::kStatusPanels] = {
+    {"Com-порт:", 55}, {"Телефон:", 100}, {"Версия прошивки:", 100}, {"Время устройства", 100},
+    {"Сигнал", 60},    {"№ SIM", 50},     {"", 50},                  {"", 50},
+};
+
+// The pages a settings operation covers, in their order.
+const TPage kSettingsPages[] = {TPage::Common, TPage::Channels, TPage::GPRS, TPage::Phones};
+const TPage kDefaultsPages[] = {TPage::Common, TPage::Channels, TPage::GPRS, TPage::Phones,
+                                TPage::Sh};
+
+const QString kSeparator = QString(81, QLatin1Char('='));
+const QString kWindowsIni = QStringLiteral("Windows.ini");
+const QString kCurrentIni = QStringLiteral("current.ini");
+const QString kDebugSection = QStringLiteral("fDebug");
+constexpr int kDebugEdits = 30;
+
+} // namespace
+
+PageFactory StandardPages() {
+    return [](TPage page, TGsmHost& host, QWidget* parent) -> TGsmForm* {
+        switch (page) {
+        case TPage::Common:
+            return new TformCommon(host, parent);
+        case TPage::Channels:
+            return new TformChannels(host, parent);
+        case TPage::GPRS:
+            return new TformGPRS(host, parent);
+        case TPage::Phones:
+            return new TformPhones(host, parent);
+        case TPage::History:
+            return new TformHistory(host, parent);
+        case TPage::Sh:
+            return new TformSh(host, parent);
+        case TPage::Records:
+            return new TformRecords(host, parent);
+        case TPage::Debug:
+            return new Tform_Debug(host, parent);
+        }
+        return nullptr;
+    };
+}
+
+TForm1::TForm1(TMainOptions options)
+    : m_options(std::move(options)),
+      m_clock(m_options.clock ? *m_options.clock : SystemClock()), m_out(m_clock),
+      m_dev(m_out, m_values) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kCaption);
+    if (m_options.folder.isEmpty())
+        m_options.folder = apppaths::ProgramFolder();
+    if (!m_options.makePage)
+        m_options.makePage = StandardPages();
+
+    m_applier.onMemo = [this](const QString& text, bool show) { Memo(text, show); };
+    m_applier.onMessage = [this](const QString& text) {
+        if (!m_destroyed)
+            ShowMessage(text);
+    };
+    m_applier.onStatus = [this](const QString& text, int panel) {
+        if (panel >= 0 && panel < kStatusPanels && panel != kIndicatorPanel)
+            m_panels[panel]->setText(text);
+    };
+    m_applier.onRepaintMain = [this] { RefreshIndicator(); };
+    m_applier.onShowForm = [this](QWidget* form) {
+        for (const auto& [page, f] : m_pages)
+            if (f == form) {
+                ShowPageForm(page);
+                return true;
+            }
+        return false;
+    };
+
+    CreateActions();
+    CreateToolBar();
+    CreateStatusBar();
+
+    m_tree = new QTreeWidget;
+    m_tree->setObjectName(QStringLiteral("tv1"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setMinimumWidth(153);
+    m_client = new QStackedWidget;
+    m_client->setObjectName(QStringLiteral("mpanel"));
+
+    m_memoPanel = new QWidget;
+    m_memoPanel->setObjectName(QStringLiteral("Panel1"));
+    m_memo = new QPlainTextEdit(m_memoPanel);
+    m_memo->setObjectName(QStringLiteral("Memo1"));
+    m_memo->setReadOnly(true);
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* clear = new QPushButton(QStringLiteral("Очистить"), m_memoPanel);
+    clear->setObjectName(QStringLiteral("Button1"));
+    connect(clear, &QPushButton::clicked, m_memo, &QPlainTextEdit::clear);
+    auto* memoLayout = new QHBoxLayout(m_memoPanel);
+    memoLayout->setContentsMargins(0, 0, 0, 0);
+    memoLayout->addWidget(m_memo);
+    memoLayout->addWidget(clear, 0, Qt::AlignTop);
+
+    m_memoSplit = new QSplitter(Qt::Vertical);
+    m_memoSplit->setObjectName(QStringLiteral("Splitter1"));
+    m_memoSplit->addWidget(m_client);
+    m_memoSplit->addWidget(m_memoPanel);
+    m_memoSplit->setStretchFactor(0, 1);
+    m_memoPanel->hide();
+
+    m_split = new QSplitter(Qt::Horizontal);
+    m_split->addWidget(m_tree);
+    m_split->addWidget(m_memoSplit);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({153, 800});
+    setCentralWidget(m_split);
+
+    LoadWindowState();
+    CreatePages();
+    m_tree->expandAll();
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            SelectPage(static_cast<TPage>(item->data(0, kPageRole).toInt()));
+    });
+    m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    SelectPage(TPage::Common);
+
+    LoadSettings(FolderFile(kCurrentIni));
+    if (m_options.selectDemo)
+        m_connect->SetPort(TdlgConnect::kDemoPort);
+
+    m_timer.setObjectName(QStringLiteral("Timer1"));
+    m_timer.setInterval(kTimerMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    m_timer.start();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+void TForm1::CreateActions() {
+    const auto action = [this](const char* name, const QString& text) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+    QAction* exit = action("mnuExit", QStringLiteral("Выход"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    file->addAction(exit);
+
+    QMenu* link = menuBar()->addMenu(QStringLiteral("Соединение"));
+    m_mnuConnect = action("mnuConnect", QStringLiteral("Подключиться"));
+    connect(m_mnuConnect, &QAction::triggered, this, [this] { mnuConnectClick(); });
+    m_mnuDisconnect = action("mnuDisconnect", QStringLiteral("Отключиться"));
+    m_mnuDisconnect->setEnabled(false);
+    connect(m_mnuDisconnect, &QAction::triggered, this, [this] { tbtnDisconnectClick(); });
+    link->addAction(m_mnuConnect);
+    link->addAction(m_mnuDisconnect);
+
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("Настройки"));
+    QAction* general = action("mnuCommon", QStringLiteral("Общие"));
+    general->setVisible(false);
+    QAction* save = action("mnuSave", QStringLiteral("Сохранить"));
+    connect(save, &QAction::triggered, this, [this] {
+        const QString path = SaveSettingsName();
+        if (!path.isEmpty())
+            SaveSettings(path);
+    });
+    QAction* load = action("mnuLoad", QStringLiteral("Загрузить"));
+    connect(load, &QAction::triggered, this, [this] {
+        const QString path = OpenSettingsName();
+        if (!path.isEmpty())
+            LoadSettings(path);
+    });
+    QAction* n1 = action("N1", QStringLiteral("По умолчанию"));
+    connect(n1, &QAction::triggered, this, [this] { N1Click(); });
+    QAction* n2 = action("N2", QStringLiteral("По умолчанию все"));
+    connect(n2, &QAction::triggered, this, [this] { N2Click(); });
+    settings->addActions({general, save, load, n1, n2});
+
+    QMenu* debug = menuBar()->addMenu(QStringLiteral("Отладка"));
+    m_mnuMemo = action("mnuMemo", QStringLiteral("Показать отладочные сообщения"));
+    m_mnuMemo->setCheckable(true);
+    connect(m_mnuMemo, &QAction::triggered, this, [this] { mnuMemoClick(); });
+    m_mnuLog = action("mnuLog", QStringLiteral("Записывать информацию в лог файл"));
+    m_mnuLog->setCheckable(true);
+    connect(m_mnuLog, &QAction::triggered, this, [this] { mnuLogClick(); });
+    debug->addActions({m_mnuMemo, m_mnuLog});
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
+    QAction* about = action("mnuAbout", QStringLiteral("О программе"));
+    connect(about, &QAction::triggered, this, [this] {
+        ShowMessage(kCaption + QStringLiteral("\n\rООО «Велкор»\n\rhttps://velkor.example/\n\r"
+                                              "+7 (495) 000-00-01\n+7 (495) 000-00-02"));
+    });
+    help->addAction(about);
+}
+
+QToolButton* TForm1::ToolButton(const char* name, const QString& hint, QAction* action) {
+    auto* button = new QToolButton;
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(hint);
+    button->setText(hint);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (action)
+        button->setIcon(action->icon());
+    return button;
+}
+
+void TForm1::CreateToolBar() {
+    QToolBar* bar = addToolBar(QStringLiteral("ToolBar1"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    m_tbtnConnect = ToolButton("tbtnConnect", QStringLiteral("Подключиться"), m_mnuConnect);
+    m_tbtnDisconnect = ToolButton("tbtnDisconnect", QStringLiteral("Отключиться"), nullptr);
+    m_tbtnRead = ToolButton("tbtnRead", QStringLiteral("Прочитать"), nullptr);
+    m_tbtnWrite = ToolButton("tbtnWrite", QStringLiteral("Записать"), nullptr);
+    m_tbtnReadAll = ToolButton("tbtnReadAll", QStringLiteral("Прочитать всё"), nullptr);
+    m_tbtnWriteAll = ToolButton("tbtnWriteAll", QStringLiteral("Записать всё"), nullptr);
+    connect(m_tbtnConnect, &QToolButton::clicked, this, [this] { mnuConnectClick(); });
+    connect(m_tbtnDisconnect, &QToolButton::clicked, this, [this] { tbtnDisconnectClick(); });
+    connect(m_tbtnRead, &QToolButton::clicked, this, [this] { tbtnReadClick(); });
+    connect(m_tbtnWrite, &QToolButton::clicked, this, [this] { tbtnWriteClick(); });
+    connect(m_tbtnReadAll, &QToolButton::clicked, this, [this] { tbtnReadAllClick(); });
+    connect(m_tbtnWriteAll, &QToolButton::clicked, this, [this] { tbtnWriteAllClick(); });
+    bar->addWidget(m_tbtnConnect);
+    bar->addWidget(m_tbtnDisconnect);
+    bar->addSeparator();
+    bar->addWidget(m_tbtnRead);
+    bar->addWidget(m_tbtnWrite);
+    bar->addSeparator();
+    bar->addWidget(m_tbtnReadAll);
+    bar->addWidget(m_tbtnWriteAll);
+    SetConnectedUi(false);
+}
+
+void TForm1::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    for (int i = 0; i < kStatusPanels; ++i) {
+        auto* label = new QLabel(QString::fromUtf8(kPanels[i].text));
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setMinimumWidth(kPanels[i].width);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        if (i < kIndicatorPanel)
+            label->setAlignment(Qt::AlignCenter);
+        bar->addWidget(label);
+        m_panels[i] = label;
+    }
+    // The write indicator: white, blue when the last write was confirmed, red when not.
+    m_indicator = new QFrame(m_panels[kIndicatorPanel]);
+    m_indicator->setObjectName(QStringLiteral("Shape1"));
+    m_indicator->setProperty("shape", true);
+    m_indicator->setFrameShape(QFrame::Box);
+    m_indicator->setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(m_panels[kIndicatorPanel]);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(m_indicator);
+    RefreshIndicator();
+}
+
+void TForm1::CreatePages() {
+    const auto add = [this](TPage page) {
+        TGsmForm* form = m_options.makePage(page, *this, m_client);
+        m_client->addWidget(form);
+        m_pages[page] = form;
+    };
+    add(TPage::Channels);
+    m_splash = new TdlgSplash(this);
+    for (TPage page : {TPage::GPRS, TPage::History, TPage::Records, TPage::Phones, TPage::Debug,
+                       TPage::Sh, TPage::Common})
+        add(page);
+    m_connect = new TdlgConnect(this, m_options.listPorts, bool(m_options.startDemo));
+
+    QTreeWidgetItem* debug = nullptr;
+    for (const Node& n : kNodes) {
+        QTreeWidgetItem* item = n.page == TPage::Records ? new QTreeWidgetItem(debug)
+                                                         : new QTreeWidgetItem(m_tree);
+        item->setText(0, QString::fromUtf8(n.text));
+        item->setData(0, kPageRole, static_cast<int>(n.page));
+        if (n.page == TPage::Debug)
+            debug = item;
+    }
+}
+
+TGsmForm* TForm1::Page(TPage page) const {
+    const auto it = m_pages.find(page);
+    return it == m_pages.end() ? nullptr : it->second;
+}
+
+QWidget* TForm1::PageControl(TPage page, const char* name) const {
+    TGsmForm* form = Page(page);
+    return form ? form->findChild<QWidget*>(QLatin1String(name)) : nullptr;
+}
+
+void TForm1::SelectPage(TPage page) {
+    ShowPageForm(page);
+    m_dev.SetCurrentPage(page);
+}
+
+void TForm1::ShowPageForm(TPage page) {
+    if (TGsmForm* form = Page(page))
+        m_client->setCurrentWidget(form);
+    // The link thread's own page choice must not reach the device object
+    // through the tree's change handler.
+    const QSignalBlocker quiet(m_tree);
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if (static_cast<TPage>((*it)->data(0, kPageRole).toInt()) == page)
+            m_tree->setCurrentItem(*it);
+}
+
+quint8 TForm1::CurrentRequest() const {
+    return m_modem ? m_modem->CurrentRequest() : 0;
+}
+
+void TForm1::PublishAll() {
+    for (const auto& [page, form] : m_pages)
+        PublishValues(form, m_values);
+}
+
+bool TForm1::Busy() const {
+    return m_connected && CurrentRequest() != 0;
+}
+
+void TForm1::Request(quint8 code, int arg) {
+    // One request at a time: the values are taken now, and a request queued
+    // behind a read would write what the read had just cleared.
+    if (!m_connected || !m_modem || Busy())
+        return;
+    PublishAll();
+    m_modem->SetRequest(code, arg);
+}
+
+void TForm1::SetValue(const QString& target, const QString& text) {
+    m_values.Set(target, text);
+}
+
+void TForm1::SetConnectedUi(bool connected) {
+    m_mnuConnect->setEnabled(!connected);
+    m_tbtnConnect->setEnabled(!connected);
+    m_mnuDisconnect->setEnabled(connected);
+    for (QToolButton* b :
+         {m_tbtnDisconnect, m_tbtnRead, m_tbtnWrite, m_tbtnReadAll, m_tbtnWriteAll})
+        b->setEnabled(connected);
+    if (QWidget* sync = PageControl(TPage::Common, "btnSync"))
+        sync->setEnabled(connected);
+    if (QWidget* clear = PageControl(TPage::History, "btnClear"))
+        clear->setEnabled(connected);
+}
+
+void TForm1::ApplyVersionGates() {
+    const quint32 version = m_dev.FirmwareVersion();
+    if (QWidget* group = PageControl(TPage::Common, "GroupBox4"))
+        group->setVisible(version > TDevRetranslator::kGroupDataGate);
+    for (const char* name : {"etMKey", "lbMKey"})
+        if (QWidget* w = PageControl(TPage::Common, name))
+            w->setVisible(version > TDevRetranslator::kMasterKeyGate);
+}
+
+int TForm1::ExecConnectDialog() {
+    return m_connect->exec();
+}
+
+int TForm1::ExecSplash() {
+    return m_splash->exec();
+}
+
+void TForm1::ShowMessage(const QString& text) {
+    QMessageBox::information(this, kCaption, text);
+}
+
+QString TForm1::OpenSettingsName() {
+    return QFileDialog::getOpenFileName(
+        this, QString(), m_options.folder,
+        QStringLiteral("Файл настроек (*.ini);;Все файлы (*)"));
+}
+
+QString TForm1::SaveSettingsName() {
+    return SaveFileName(QStringLiteral("Файл настроек (*.ini)"), QStringLiteral("ini"));
+}
+
+void TForm1::mnuConnectClick() {
+    if (m_connected || ExecConnectDialog() != QDialog::Accepted)
+        return;
+    EndLink();
+    QString port = m_connect->Port();
+    const QString shownPort = port;
+    if (port == TdlgConnect::kDemoPort && m_options.startDemo) {
+        QString error;
+        port = m_options.startDemo(&error);
+        if (port.isEmpty()) {
+            ShowError(QStringLiteral("Демо-устройство не запустилось: ") + error);
+            return;
+        }
+    }
+    const QString phone = m_connect->Phone();
+    m_modem = std::make_unique<TModem>(port, m_connect->WaitForRegistration(), m_dev, m_out, phone,
+                                       m_clock, m_options.makePort);
+    m_panels[0]->setText(shownPort);
+    m_panels[1]->setText(phone);
+    m_dev.SetPassword(m_connect->Password());
+    m_dev.SetLink(m_modem.get());
+    m_splash->Reset();
+    m_modem->start();
+    if (ExecSplash() == QDialog::Accepted && m_modem && !m_modem->isFinished()) {
+        m_connected = true;
+        SetConnectedUi(true);
+        ApplyVersionGates();
+    } else {
+        EndLink();
+    }
+}
+
+void TForm1::EndLink() {
+    if (!m_modem || m_ending)
+        return;
+    m_ending = true;
+    m_modem->Terminate();
+    // Keep taking the queue: a link thread waiting on a full queue could not end.
+    m_modem->WaitFor([this] {
+        m_applier.ApplyPending(m_out);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    m_dev.SetLink(nullptr);
+    m_modem.reset();
+    m_ending = false;
+}
+
+void TForm1::tbtnDisconnectClick() {
+    if (m_ending)
+        return; // the ending link's own click, taken while we wait for it
+    EndLink();
+    m_connected = false;
+    SetConnectedUi(false);
+}
+
+void TForm1::PrepareDeviceCommand() {
+    m_dev.SetWriteIndicator(0);
+    RefreshIndicator();
+}
+
+void TForm1::ResetHistory() {
+    if (auto* history = dynamic_cast<TformHistory*>(Page(TPage::History)))
+        history->ResetHistory();
+    if (QWidget* back = PageControl(TPage::History, "btnBackward"))
+        back->setEnabled(false);
+}
+
+void TForm1::tbtnReadClick() {
+    if (Busy())
+        return;
+    const TPage page = m_dev.CurrentPage();
+    if (page == TPage::History)
+        ResetHistory();
+    else if (TGsmForm* form = Page(page))
+        form->ClearPage();
+    if (!m_connected)
+        return;
+    PrepareForRead(Page(page));
+    PrepareDeviceCommand();
+    Request(3);
+}
+
+void TForm1::tbtnWriteClick() {
+    if (!m_connected || Busy())
+        return;
+    PrepareForWrite(Page(m_dev.CurrentPage()));
+    PrepareDeviceCommand();
+    Request(4);
+}
+
+void TForm1::tbtnReadAllClick() {
+    if (!m_connected || Busy())
+        return;
+    for (TPage page : kSettingsPages)
+        Page(page)->ClearPage();
+    ResetHistory();
+    for (TPage page : kSettingsPages)
+        PrepareForRead(Page(page));
+    PrepareDeviceCommand();
+    Request(5);
+}
+
+void TForm1::tbtnWriteAllClick() {
+    if (!m_connected || Busy())
+        return;
+    PrepareDeviceCommand();
+    for (TPage page : kSettingsPages)
+        PrepareForWrite(Page(page));
+    Request(6);
+}
+
+void TForm1::N1Click() {
+    RestoreDefaults(Page(m_dev.CurrentPage()));
+}
+
+void TForm1::N2Click() {
+    for (TPage page : kDefaultsPages)
+        RestoreDefaults(Page(page));
+}
+
+void TForm1::mnuMemoClick() {
+    const bool show = m_memoPanel->isHidden();
+    m_memoPanel->setVisible(show);
+    m_mnuMemo->setChecked(show);
+}
+
+void TForm1::mnuLogClick() {
+    if (m_log.isOpen())
+        LogOff();
+    else
+        LogOn();
+    m_mnuLog->setChecked(m_log.isOpen());
+}
+
+void TForm1::Timer1Timer() {
+    m_timer.stop();
+    m_applier.ApplyPending(m_out);
+    if (!m_destroyed)
+        m_timer.start();
+}
+
+void TForm1::RefreshIndicator() {
+    QColor colour;
+    switch (m_dev.WriteIndicator()) {
+    case 0:
+        colour = Qt::white;
+        break;
+    case 1:
+        colour = Qt::blue;
+        break;
+    case 2:
+        colour = Qt::red;
+        break;
+    default:
+        return;
+    }
+    SetLamp(m_indicator, colour);
+}
+
+QColor TForm1::IndicatorColour() const {
+    return m_indicator->palette().color(QPalette::Window);
+}
+
+QString TForm1::StatusText(int panel) const {
+    return panel >= 0 && panel < kStatusPanels ? m_panels[panel]->text() : QString();
+}
+
+void TForm1::Memo(const QString& text, bool show) {
+    if (show)
+        m_memo->appendPlainText(text);
+    if (m_log.isOpen() && !LogWrite(text)) {
+        m_log.close();
+        m_mnuLog->setChecked(false);
+    }
+}
+
+bool TForm1::LogWrite(const QString& line) {
+    const QByteArray bytes = cp1251::encode(line) + "\r\n";
+    return m_log.write(bytes) == bytes.size() && m_log.flush();
+}
+
+bool TForm1::LogOn() {
+    m_log.setFileName(FolderFile(QStringLiteral("log.txt")));
+    if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    if (!LogWrite(QString()) || !LogWrite(kSeparator) ||
+        !LogWrite(m_out.Stamp() + QStringLiteral(" Начали процесс протоколирования")) ||
+        !LogWrite(kSeparator)) {
+        m_log.close();
+        return false;
+    }
+    return true;
+}
+
+void TForm1::LogOff() {
+    if (!m_log.isOpen())
+        return;
+    LogWrite(QString()) && LogWrite(kSeparator) &&
+        LogWrite(m_out.Stamp() + QStringLiteral(" Окончили процесс протоколирования")) &&
+        LogWrite(kSeparator);
+    m_log.close();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_activated &&
+        m_options.connectOnStart) {
+        m_activated = true;
+        // After the activation has been handled, as a click would come.
+        QTimer::singleShot(0, m_tbtnConnect, &QToolButton::click);
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (m_ending) {
+        // Closing while a disconnection waits for the link: close once it has ended.
+        event->ignore();
+        QTimer::singleShot(kTimerMs, this, &QWidget::close);
+        return;
+    }
+    FormDestroy();
+    event->accept();
+}
+
+void TForm1::FormDestroy() {
+    if (m_destroyed)
+        return;
+    SaveWindowState();
+    m_timer.stop();
+    m_destroyed = true;
+    EndLink();
+    m_connected = false;
+    LogOff();
+    SaveSettings(FolderFile(kCurrentIni));
+}
+
+void TForm1::ForEachDebugEdit(const std::function<void(QWidget*, const QString&)>& visit) const {
+    for (int n = 1; n <= kDebugEdits; ++n) {
+        const QString name = QStringLiteral("Edit%1").arg(n);
+        if (QWidget* edit = PageControl(TPage::Debug, qPrintable(name)))
+            visit(edit, name);
+    }
+}
+
+void TForm1::LoadSettings(const QString& path) {
+    IniFile ini(path);
+    const QString connect = QStringLiteral("Connect");
+    const QString port = ini.ReadString(connect, QStringLiteral("ComPort"));
+    if (!port.isEmpty())
+        m_connect->SetPort(port);
+    for (int n = 1; n <= TdlgConnect::kPhones; ++n) {
+        const QString phone = ini.ReadString(connect, QStringLiteral("Phone%1").arg(n));
+        if (phone.isEmpty())
+            break;
+        m_connect->AddPhone(phone);
+    }
+    const QString phone = ini.ReadString(connect, QStringLiteral("Phone"));
+    if (!phone.isEmpty())
+        m_connect->SetPhone(phone);
+    m_connect->SetWaitForRegistration(ini.ReadBool(connect, QStringLiteral("RegGSM"), true));
+
+    const QString debug = QStringLiteral("Debug");
+    if (ini.ReadBool(debug, QStringLiteral("Memo"), false) && !m_mnuMemo->isChecked())
+        m_mnuMemo->trigger();
+    if (ini.ReadBool(debug, QStringLiteral("Log"), false) && !m_mnuLog->isChecked())
+        m_mnuLog->trigger();
+
+    TPageValues values;
+    gsmsettings::Load(ini, values);
+    for (TPage page : kSettingsPages)
+        ShowValues(values, Page(page));
+    LoadFormSection(Page(TPage::Sh), ini);
+    ForEachDebugEdit([&ini](QWidget* edit, const QString& key) {
+        SetValueText(edit, ini.ReadString(kDebugSection, key, QStringLiteral(" ")));
+    });
+}
+
+void TForm1::SaveSettings(const QString& path) {
+    IniFile ini(path);
+    const QString connect = QStringLiteral("Connect");
+    ini.WriteString(connect, QStringLiteral("ComPort"), m_connect->Port());
+    const QStringList phones = m_connect->Phones();
+    for (int n = 1; n <= std::max<int>(TdlgConnect::kPhones, phones.size()); ++n)
+        ini.WriteString(connect, QStringLiteral("Phone%1").arg(n),
+                        n <= phones.size() ? phones[n - 1] : QString());
+    ini.WriteString(connect, QStringLiteral("Phone"), m_connect->Phone());
+    ini.WriteBool(connect, QStringLiteral("RegGSM"), m_connect->WaitForRegistration());
+    ini.WriteBool(QStringLiteral("Debug"), QStringLiteral("Memo"), m_mnuMemo->isChecked());
+    ini.WriteBool(QStringLiteral("Debug"), QStringLiteral("Log"), m_mnuLog->isChecked());
+
+    TPageValues values;
+    for (TPage page : kDefaultsPages)
+        PublishValues(Page(page), values);
+    gsmsettings::Save(values, ini);
+    SaveFormSection(Page(TPage::Sh), ini);
+    ForEachDebugEdit([&ini](QWidget* edit, const QString& key) {
+        ini.WriteString(kDebugSection, key, ValueText(edit));
+    });
+    QString error;
+    if (!ini.Save(&error) && !m_destroyed)
+        ShowError(error);
+}
+
+void TForm1::LoadWindowState() {
+    const IniFile ini(FolderFile(kWindowsIni));
+    const QString s = objectName();
+    const auto has = [&](const char* key) { return ini.ValueExists(s, QLatin1String(key)); };
+    const auto number = [&](const QString& key, int fallback) {
+        return ini.ReadInteger(s, key, fallback);
+    };
+    QRect r = geometry();
+    if (has("xForm.Height"))
+        r.setHeight(number(QStringLiteral("xForm.Height"), r.height()));
+    if (has("xForm.Width"))
+        r.setWidth(number(QStringLiteral("xForm.Width"), r.width()));
+    if (has("xForm.Left"))
+        r.moveLeft(number(QStringLiteral("xForm.Left"), r.left()));
+    else if (const QScreen* screen = QApplication::primaryScreen())
+        r.moveCenter(screen->availableGeometry().center());
+    if (has("xForm.Top"))
+        r.moveTop(number(QStringLiteral("xForm.Top"), r.top()));
+    setGeometry(r);
+    if (ini.ReadBool(s, QStringLiteral("xForm.WindowState"), true))
+        setWindowState(windowState() | Qt::WindowMaximized);
+    const int tree = number(QStringLiteral("tv1.Width"), -1);
+    if (tree > 0)
+        m_split->setSizes({tree, qMax(1, r.width() - tree)});
+    const int memo = number(QStringLiteral("Panel1.Height"), -1);
+    if (memo > 0)
+        m_memoSplit->setSizes({qMax(1, r.height() - memo), memo});
+}
+
+void TForm1::SaveWindowState() {
+    IniFile ini(FolderFile(kWindowsIni));
+    const QString s = objectName();
+    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    ini.WriteInteger(s, QStringLiteral("xForm.Left"), r.left());
+    ini.WriteInteger(s, QStringLiteral("xForm.Top"), r.top());
+    ini.WriteInteger(s, QStringLiteral("xForm.Height"), r.height());
+    ini.WriteInteger(s, QStringLiteral("xForm.Width"), r.width());
+    ini.WriteBool(s, QStringLiteral("xForm.WindowState"), isMaximized());
+    for (QWidget* w : std::initializer_list<QWidget*>{m_tree, m_client, m_memoPanel}) {
+        ini.WriteInteger(s, w->objectName() + QStringLiteral(".Width"), w->width());
+        ini.WriteInteger(s, w->objectName() + QStringLiteral(".Height"), w->height());
+    }
+    if (auto* bar = findChild<QToolBar*>(QStringLiteral("ToolBar1")))
+        ini.WriteInteger(s, QStringLiteral("ToolBar1.Width"), bar->width());
+    ini.Save();
+}
+
+} // namespace gsm

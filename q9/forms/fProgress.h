@@ -1,0 +1,36 @@
+#pragma once
+
+#include "q9/protocol/ControllerHost.h"
+
+#include <QDialog>
+
+class QProgressBar;
+class QPushButton;
+
+// "Прогресс": accompanies one page read or write; "Отмена" sets the cancel
+// flag, and the controller's next step stops the operation.
+class TFormProgress final : public QDialog, public TProgress {
+    Q_OBJECT
+public:
+    explicit TFormProgress(QWidget* mainWindow);
+
+    void Start(int count) override;
+    bool Cancelled() const override { return m_cancelled; }
+    void ProcessMessages() override;
+    void Show() override;
+    void StepIt() override;
+    void Hide() override { hide(); }
+    void Cancel() override;
+
+    QProgressBar* Bar() const { return m_bar; }
+    QPushButton* CancelButton() const { return m_cancel; }
+
+private:
+    QProgressBar* m_bar;
+    QPushButton* m_cancel;
+    bool m_cancelled = false;
+};
+
+// Centres a small window on its parent (or the screen) and gives it the
+// translucency of the program's overlays.
+void PlaceOverlay(QWidget& window, double opacity);

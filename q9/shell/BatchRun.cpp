@@ -1,0 +1,361 @@
+#include "q9/shell/BatchRun.h"
+
+#include "common/Cp1251.h"
+#include "common/IniFile.h"
+#include "common/ProgramDefaults.h"
+#include "q9/forms/Dialogs.h"
+#include "q9/forms/TVLog.h"
+#include "q9/forms/fTerminal.h"
+#include "q9/history/HistoryDecode.h"
+#include "q9/history/HistoryExport.h"
+#include "q9/history/fHistory.h"
+#include "q9/shell/SettingsCompare.h"
+#include "q9/shell/VQ9FormsController.h"
+#include "q9/shell/fConnect.h"
+#include "q9/shell/fMain.h"
+#include "q9/update/HexFile.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTreeWidget>
+
+namespace batch {
+namespace {
+
+// Nobody is at the screen: what a dialog would show goes to standard error.
+class BatchDialogs final : public TUserDialogs {
+public:
+    explicit BatchDialogs(QTextStream& err) : m_err(err) {}
+    void Information(QWidget*, const QString& text) override { m_err << text << Qt::endl; }
+    void Warning(QWidget*, const QString& text) override {
+        ++warnings;
+        m_err << QString(text).replace(QLatin1String("\n\r"), QLatin1String(" ")) << Qt::endl;
+    }
+    void Error(QWidget*, const QString& text) override {
+        ++failures;
+        m_err << text << Qt::endl;
+    }
+    int Exec(QDialog&) override { return 0; }
+    QString SaveFileName(QWidget*) override { return {}; }
+    QString OpenFileName(QWidget*) override { return {}; }
+    void ShowErrors(QWidget*, const QStringList& errors) override {
+        parameterErrors += errors.size();
+        for (const QString& e : errors)
+            m_err << e << Qt::endl;
+    }
+
+    int warnings = 0;
+    int failures = 0;
+    int parameterErrors = 0;
+
+private:
+    QTextStream& m_err;
+};
+
+const QStringList kCommands = {QStringLiteral("identify"),  QStringLiteral("read-all"),
+                               QStringLiteral("write-all"), QStringLiteral("send"),
+                               QStringLiteral("sync-time"), QStringLiteral("reboot"),
+                               QStringLiteral("history"),   QStringLiteral("erase-history"),
+                               QStringLiteral("update"),    QStringLiteral("diff")};
+
+bool TakesArgument(const QString& command) {
+    return command == QLatin1String("read-all") || command == QLatin1String("write-all") ||
+           command == QLatin1String("diff") ||
+           command == QLatin1String("send") || command == QLatin1String("history");
+}
+
+// The log's error lines, which say why identification failed.
+void PrintLogErrors(const QTreeWidget& log, QTextStream& err) {
+    for (int i = 0; i < log.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = log.topLevelItem(i);
+        if (item->background(0).color() == TTVLog::ErrorBackground())
+            err << item->text(0) << Qt::endl;
+    }
+}
+
+// The newest history page and older ones, every row once, newest first.
+bool ReadHistoryPages(TVQ9FormsController& c, int pages, QList<QStringList>& rows) {
+    auto* page = static_cast<TFormHistory*>(c.Page(TVQ9FormsController::History));
+    c.SelectPage(TVQ9FormsController::History);
+    c.ReadCurrentPage();
+    rows = {page->CompactShown() ? history::CompactTitles() : history::ExtendedTitles()};
+    QSet<QString> seen;
+    for (int n = 0; n < pages && c.DeviceController(); ++n) {
+        if (n > 0) {
+            if (!page->btnBackward->isEnabled())
+                break;
+            page->ClearGrids();
+            c.HistoryPage(true);
+        }
+        const QList<QStringList> cells = page->ShownPageCells();
+        for (int row = 1; row < cells.size(); ++row) {
+            const QString& index = cells[row][0];
+            if (!index.isEmpty() && !seen.contains(index)) {
+                seen.insert(index);
+                rows << cells[row];
+            }
+        }
+    }
+    return c.DeviceController() != nullptr;
+}
+
+} // namespace
+
+QString Help() {
+    return QStringLiteral(
+        "Usage: VelkorQ9 --batch [--port NAME | --demo] [--modem NUMBER] [--master-key KEY]\n"
+        "                        [--battery] [--log FILE] COMMAND\n"
+        "\n"
+        "Connects to the device without a window, runs one command and disconnects\n"
+        "(a device on the cable is restarted then, as the window does).\n"
+        "\n"
+        "  --port NAME        serial port, e.g. /dev/ttyUSB0\n"
+        "  --demo             the built-in demo device instead of a port\n"
+        "  --modem NUMBER     the port has a modem; dial NUMBER first\n"
+        "  --master-key KEY   access code for firmware that asks for it (default %1)\n"
+        "  --battery          the board edition that measures the battery charge\n"
+        "  --log FILE         write the activity log to FILE (Windows-1251)\n"
+        "\n"
+        "Commands:\n"
+        "  identify           print the version text, V, B and the hardware\n"
+        "  read-all FILE      read every page into the settings file FILE\n"
+        "  write-all FILE     write every page from the settings file FILE\n"
+        "  diff FILE          print the values the device holds otherwise than the\n"
+        "                     settings file FILE: section, key, device value, file value,\n"
+        "                     tab-separated; exit status 1 when there are any\n"
+        "  send TEXT          send TEXT as the terminal does and print the reply\n"
+        "  sync-time          set the device clock from this computer\n"
+        "  reboot             restart the device\n"
+        "  history [--pages N] FILE\n"
+        "                     read the newest history page and N-1 older ones (default 1)\n"
+        "                     into FILE, newest first: .xls spreadsheet or .csv (UTF-8)\n"
+        "  erase-history --yes\n"
+        "                     erase the device's event history\n"
+        "  update [--file FILE.hex]\n"
+        "                     update the firmware: with the carried image offered for\n"
+        "                     this device, or from an Intel HEX file\n"
+        "\n"
+        "Exit status: 0 success, 1 parameters failed (listed on standard error), the\n"
+        "update failed or diff found differences, 2 connecting or identifying failed,\n"
+        "3 bad arguments or files, 4 no firmware update offered for the device.\n")
+        .arg(QLatin1String(defaults::kMasterKey));
+}
+
+std::optional<Options> Parse(const QStringList& arguments, QString* error) {
+    Options o;
+    o.masterKey = QString::fromLatin1(defaults::kMasterKey);
+    auto fail = [error](const QString& why) {
+        *error = why;
+        return std::nullopt;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        auto value = [&](QString& target) {
+            if (i + 1 >= arguments.size())
+                return false;
+            target = arguments[++i];
+            return true;
+        };
+        if (a == QLatin1String("--port")) {
+            if (!value(o.port))
+                return fail(QStringLiteral("--port needs a port name"));
+        } else if (a == QLatin1String("--demo")) {
+            o.demo = true;
+        } else if (a == QLatin1String("--modem")) {
+            if (!value(o.modemNumber))
+                return fail(QStringLiteral("--modem needs a telephone number"));
+        } else if (a == QLatin1String("--master-key")) {
+            if (!value(o.masterKey))
+                return fail(QStringLiteral("--master-key needs a key"));
+        } else if (a == QLatin1String("--pages")) {
+            QString n;
+            bool ok = false;
+            if (value(n))
+                o.pages = n.toInt(&ok);
+            if (!ok || o.pages < 1)
+                return fail(QStringLiteral("--pages needs a number of pages, 1 or more"));
+        } else if (a == QLatin1String("--yes")) {
+            o.yes = true;
+        } else if (a == QLatin1String("--battery")) {
+            o.battery = true;
+        } else if (a == QLatin1String("--file")) {
+            if (!value(o.hexFile))
+                return fail(QStringLiteral("--file needs a HEX file name"));
+        } else if (a == QLatin1String("--log")) {
+            if (!value(o.logFile))
+                return fail(QStringLiteral("--log needs a file name"));
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return fail(QStringLiteral("unknown option ") + a);
+        } else if (o.command.isEmpty()) {
+            if (!kCommands.contains(a))
+                return fail(QStringLiteral("unknown command ") + a);
+            o.command = a;
+            // The history's file may follow its own options.
+            if (TakesArgument(a) && a != QLatin1String("history") && !value(o.argument))
+                return fail(a + QStringLiteral(" needs an argument"));
+        } else if (o.command == QLatin1String("history") && o.argument.isEmpty()) {
+            o.argument = a;
+        } else {
+            return fail(QStringLiteral("unexpected argument ") + a);
+        }
+    }
+    if (o.command.isEmpty())
+        return fail(QStringLiteral("no command given"));
+    if (!o.hexFile.isEmpty() && o.command != QLatin1String("update"))
+        return fail(QStringLiteral("--file belongs to the update command"));
+    if (o.demo == !o.port.isEmpty())
+        return fail(QStringLiteral("give either --port NAME or --demo"));
+    if (o.command == QLatin1String("erase-history") && !o.yes)
+        return fail(QStringLiteral("erase-history erases the device history for good: add --yes"));
+    if (o.command == QLatin1String("history") && o.argument.isEmpty())
+        return fail(QStringLiteral("history needs a file"));
+    if (o.command == QLatin1String("history") &&
+        !o.argument.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive) &&
+        !o.argument.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return fail(QStringLiteral("history writes a .xls or a .csv file"));
+    return o;
+}
+
+int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Environment environment) {
+    const bool readsSettings =
+        o.command == QLatin1String("write-all") || o.command == QLatin1String("diff");
+    if (readsSettings && !QFileInfo(o.argument).isFile()) {
+        err << "no such settings file: " << o.argument << Qt::endl;
+        return kUsage;
+    }
+
+    // A file of some other kind would write blank pages into the device.
+    if (readsSettings) {
+        const IniFile settings(o.argument);
+        bool hasPage = false;
+        for (const char* section : {"FormCommon", "formATests", "formGPRS", "formWays", "FormLoops",
+                                    "FormEnNumber"})
+            hasPage = hasPage || settings.SectionExists(QLatin1String(section));
+        if (!settings.LoadError().isEmpty() || !hasPage) {
+            err << "no page settings in " << o.argument << Qt::endl;
+            return kUsage;
+        }
+    }
+
+    if (!o.hexFile.isEmpty()) {
+        const firmware::HexRows file = firmware::ReadHexFile(o.hexFile);
+        if (!file.opened || file.rows.empty()) {
+            err << "no firmware rows in " << o.hexFile << Qt::endl;
+            return kUsage;
+        }
+    }
+
+    // A scratch program folder: a batch run leaves the user's current.ini alone.
+    QTemporaryDir scratch;
+    const QString folder = scratch.path() + QLatin1Char('/');
+    BatchDialogs dialogs(err);
+    TFormMain window(dialogs, folder, QString());
+    window.SetController(
+        std::make_unique<TVQ9FormsController>(window, dialogs, folder, std::move(environment)));
+    TVQ9FormsController& c = *window.Controller();
+
+    auto writeLog = [&] {
+        if (o.logFile.isEmpty())
+            return;
+        QString error;
+        if (!TFormAppMain::SaveLogFile(*window.tvLog, o.logFile, &error))
+            err << "cannot write the log " << o.logFile << ": " << error << Qt::endl;
+    };
+
+    TVQ9FormsController::ConnectionRequest request;
+    request.port = o.demo ? kDemoPortName : o.port;
+    request.modem = !o.modemNumber.isEmpty();
+    request.phone = o.modemNumber;
+    request.masterKey = o.masterKey;
+    request.adcBoard = o.battery;
+    request.dialWindow = false;
+    const bool connected = c.ConnectTo(request);
+    c.SetConnected(connected);
+    if (!connected) {
+        PrintLogErrors(*window.tvLog, err);
+        writeLog();
+        return kConnectFailed;
+    }
+
+    // Only what the command itself reports counts against it.
+    dialogs.warnings = dialogs.failures = dialogs.parameterErrors = 0;
+    bool ok = true;
+    bool restarted = false;
+    if (o.command == QLatin1String("identify")) {
+        const TDeviceController& d = *c.DeviceController();
+        out << window.StatusPanelText(TControllerHost::VersionPanel) << Qt::endl
+            << "V " << d.VersionNumber() << Qt::endl
+            << "B " << d.BuildNumber() << Qt::endl
+            << d.HardwareText() << Qt::endl;
+    } else if (o.command == QLatin1String("read-all")) {
+        c.ReadAllPages();
+        ok = c.DeviceController() && c.SavePagesToFile(o.argument);
+    } else if (o.command == QLatin1String("write-all")) {
+        ok = c.LoadPagesFromFile(o.argument);
+        if (ok)
+            c.WriteAllPages();
+    } else if (o.command == QLatin1String("diff")) {
+        const auto differences = c.CompareWithFile(o.argument);
+        ok = differences && differences->empty();
+        for (const SettingsDifference& d : differences ? *differences : std::vector<SettingsDifference>{})
+            out << d.section << '\t' << d.key << '\t' << d.device << '\t' << d.file << Qt::endl;
+    } else if (o.command == QLatin1String("send")) {
+        QString reply;
+        ok = TTerminalForm::SendCommand(&c.DeviceController()->Device(), o.argument, &reply);
+        out << reply << Qt::endl;
+    } else if (o.command == QLatin1String("history")) {
+        QList<QStringList> rows;
+        ok = ReadHistoryPages(c, o.pages, rows);
+        if (ok) {
+            QString error;
+            const bool csv = o.argument.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+            ok = csv ? history::WriteGridAsCsv(rows, o.argument, &error)
+                     : history::WriteGridAsXls(rows, o.argument, &error);
+            if (!ok)
+                err << "cannot write " << o.argument << ": " << error << Qt::endl;
+        }
+    } else if (o.command == QLatin1String("erase-history")) {
+        ok = c.EraseHistoryWithWaiting();
+        if (!ok)
+            err << "the device did not confirm the erase" << Qt::endl;
+    } else if (o.command == QLatin1String("sync-time")) {
+        c.SyncTime();
+    } else if (o.command == QLatin1String("reboot")) {
+        c.Reboot();
+        restarted = true;
+    } else if (o.command == QLatin1String("update")) {
+        const int status = RunUpdate(window, c, o, err);
+        if (status != kNoUpdateOffered) {
+            // The device restarted into its new firmware or sits in its loader.
+            if (c.DeviceController())
+                c.ReleaseDevice();
+            c.SetConnected(false);
+        } else {
+            c.Disconnect();
+        }
+        writeLog();
+        return status;
+    }
+
+    const bool lost = c.DeviceController() == nullptr;
+    if (!lost) {
+        if (restarted) {
+            c.ReleaseDevice();  // the device restarts already
+            c.SetConnected(false);
+        } else {
+            c.Disconnect();
+        }
+    }
+    writeLog();
+    if (lost) {
+        PrintLogErrors(*window.tvLog, err);
+        return kConnectFailed;
+    }
+    const bool failed = !ok || dialogs.parameterErrors > 0 || dialogs.warnings > 0 || dialogs.failures > 0;
+    return failed ? kParametersFailed : kOk;
+}
+
+} // namespace batch

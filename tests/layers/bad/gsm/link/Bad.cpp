@@ -1,0 +1,2 @@
+#include "serial/SerialPort.h"
+#include "gsm/forms/GsmForm.h"

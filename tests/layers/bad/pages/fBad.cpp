@@ -1,2 +1,0 @@
-#include "forms/fIncl.h"
-#include "shell/fMain.h"

@@ -1,7 +1,7 @@
 #include "gsm/pages/fCommon.h"
 
 #include "common/ProgramDefaults.h"
-#include "gsm/protocol/DevRetranslator.h"
+#include "gsm/protocol/DevReplies.h"
 #include "gsm/forms/GsmControls.h"
 
 #include <QCheckBox>
@@ -177,7 +177,7 @@ void TformCommon::SyncClick() {
         return;
     const QString text = SyncText(QDateTime::currentDateTime());
     Host().SetValue(QStringLiteral("formCommon/SyncText"), text);
-    findChild<QLineEdit*>(QStringLiteral("etTime"))->setText(TDevRetranslator::DisplayTime(text));
+    findChild<QLineEdit*>(QStringLiteral("etTime"))->setText(devreplies::DisplayTime(text));
     Host().Request(7);
 }
 

@@ -1,11 +1,16 @@
-// History, record memory and the debug page's raw commands.
-#include "gsm/protocol/DevRetranslator.h"
+// The event history's windows of 32 records and the record memory's commands.
+#include "gsm/protocol/DevHistory.h"
 
 #include "gsm/link/Modem.h"
 #include "gsm/link/OutArray.h"
-#include "gsm/link/PageValues.h"
+#include "gsm/protocol/DevReplies.h"
 
 #include <limits>
+
+using devreplies::ContactIdChecksum;
+using devreplies::HexValue;
+using devreplies::ParseRecordTime;
+using devreplies::ValueOf;
 
 namespace {
 
@@ -48,27 +53,27 @@ std::optional<int> Decimal(const QString& text, int max = std::numeric_limits<in
 
 } // namespace
 
-bool TDevRetranslator::HistoryExchange(const QString& command, int timeoutMs, QString& reply) {
-    if (Stopped())
+bool TDevHistory::Exchange(const QString& command, int timeoutMs, QString& reply) {
+    if (m_s.Stopped())
         return false;
-    if (m_link->SendCommand(command, reply, true, false, 1, kOkCrLf, timeoutMs, 1) == 0)
+    if (m_s.Link().SendCommand(command, reply, true, false, 1, kOkCrLf, timeoutMs, 1) == 0)
         return true;
-    HistoryFailed();
+    Failed();
     return false;
 }
 
-void TDevRetranslator::HistoryFailed() {
-    m_out.AddMessage(QStringLiteral("Ошибка при чтении истории!"));
+void TDevHistory::Failed() {
+    m_s.Out().AddMessage(QStringLiteral("Ошибка при чтении истории!"));
 }
 
-void TDevRetranslator::SetBackButton(bool enabled) {
-    m_out.AddControlValue(QStringLiteral("formHistory/btnBackward"),
-                          enabled ? QStringLiteral("true") : QStringLiteral("false"));
+void TDevHistory::SetBackButton(bool enabled) {
+    m_s.Out().AddControlValue(QStringLiteral("formHistory/btnBackward"),
+                              enabled ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-std::optional<QDateTime> TDevRetranslator::RecordTimeAt(quint16 index, bool* ok) {
+std::optional<QDateTime> TDevHistory::RecordTimeAt(quint16 index, bool* ok) {
     QString reply;
-    *ok = HistoryExchange(QStringLiteral("+r") + Hex4(index), kReplyTimeoutMs, reply);
+    *ok = Exchange(QStringLiteral("+r") + Hex4(index), TDevSession::kReplyTimeoutMs, reply);
     if (!*ok)
         return std::nullopt;
     return ParseRecordTime(ValueOf(reply));
@@ -77,24 +82,24 @@ std::optional<QDateTime> TDevRetranslator::RecordTimeAt(quint16 index, bool* ok)
 // "+p", with "+i" for the newest window, then the times of the newest record
 // and of the slot written next; nothing after a failed exchange (already
 // reported) or for an empty memory.
-std::optional<TDevRetranslator::Ring> TDevRetranslator::ReadRing(bool newest) {
+std::optional<TDevHistory::Ring> TDevHistory::ReadRing(bool newest) {
     QString reply;
-    if (!HistoryExchange(QStringLiteral("+p"), kReplyTimeoutMs, reply))
+    if (!Exchange(QStringLiteral("+p"), TDevSession::kReplyTimeoutMs, reply))
         return std::nullopt;
     const std::optional<quint32> p = HexValue(ValueOf(reply));
     if (!p || *p > 0xFFFF) {
-        HistoryFailed();
+        Failed();
         return std::nullopt;
     }
     Ring ring;
     ring.writePointer = static_cast<int>(*p);
     ring.newest = ring.writePointer == 0 ? 0xFFFF : ring.writePointer - 1;
     if (newest) {
-        if (!HistoryExchange(QStringLiteral("+i"), kReplyTimeoutMs, reply))
+        if (!Exchange(QStringLiteral("+i"), TDevSession::kReplyTimeoutMs, reply))
             return std::nullopt;
         const std::optional<quint32> sent = HexValue(ValueOf(reply));
         if (!sent || *sent > 0xFFFF) {
-            HistoryFailed();
+            Failed();
             return std::nullopt;
         }
         m_sentPointer = static_cast<quint16>(*sent);
@@ -112,18 +117,17 @@ std::optional<TDevRetranslator::Ring> TDevRetranslator::ReadRing(bool newest) {
 
 // The window from start up to end, over the end of the index range in two
 // reads; the newest record of the window lands in row 1.
-void TDevRetranslator::ShowWindow(int end, int start, bool back) {
+void TDevHistory::ShowWindow(int end, int start, bool back) {
     QString reply;
     if (end < start) {
-        if (!HistoryExchange(QStringLiteral("+r0000") + Hex4(end), kHistoryRangeTimeoutMs, reply))
+        if (!Exchange(QStringLiteral("+r0000") + Hex4(end), kRangeTimeoutMs, reply))
             return;
-        FillHistoryRows(reply, end);
-        if (!HistoryExchange(QStringLiteral("+r") + Hex4(start + 1) + QStringLiteral("FFFF"),
-                             kHistoryRangeTimeoutMs, reply))
+        FillRows(reply, end);
+        if (!Exchange(QStringLiteral("+r") + Hex4(start + 1) + QStringLiteral("FFFF"),
+                      kRangeTimeoutMs, reply))
             return;
-        FillHistoryRows(reply, kHistoryRows);
-    } else if (!HistoryExchange(QStringLiteral("+r") + Hex4(start) + Hex4(end),
-                                kHistoryRangeTimeoutMs, reply)) {
+        FillRows(reply, kRows);
+    } else if (!Exchange(QStringLiteral("+r") + Hex4(start) + Hex4(end), kRangeTimeoutMs, reply)) {
         return;
     }
     m_canGoBack = back;
@@ -131,10 +135,10 @@ void TDevRetranslator::ShowWindow(int end, int start, bool back) {
         m_windowStart = static_cast<quint16>(start);
     SetBackButton(back);
     if (end >= start)
-        FillHistoryRows(reply, end - start);
+        FillRows(reply, end - start);
 }
 
-void TDevRetranslator::ReadHistoryNewest() {
+void TDevHistory::ReadNewest() {
     const std::optional<Ring> ring = ReadRing(true);
     if (!ring)
         return;
@@ -142,10 +146,10 @@ void TDevRetranslator::ReadHistoryNewest() {
     if (ring->wrapped)
         ShowWindow(N, (N + kWindowBack) % kIndexModulus, true);
     else
-        ShowWindow(N, N > kHistoryRows ? N - kHistoryRows : 0, N > kHistoryRows);
+        ShowWindow(N, N > kRows ? N - kRows : 0, N > kRows);
 }
 
-void TDevRetranslator::ReadHistoryBack() {
+void TDevHistory::ReadBack() {
     if (!m_canGoBack)
         return;
     const std::optional<Ring> ring = ReadRing(false);
@@ -154,7 +158,7 @@ void TDevRetranslator::ReadHistoryBack() {
     const int E = m_windowStart;
     const int P = ring->writePointer;
     if (!ring->wrapped) {
-        ShowWindow(E, E > kHistoryRows ? E - kHistoryRows : 0, E > kHistoryRows);
+        ShowWindow(E, E > kRows ? E - kRows : 0, E > kRows);
         return;
     }
     const int S = (E + kWindowBack) % kIndexModulus;
@@ -166,15 +170,14 @@ void TDevRetranslator::ReadHistoryBack() {
         ShowWindow(E, S, true);
 }
 
-void TDevRetranslator::FillHistoryRows(const QString& reply, int start) {
-    for (const HistoryCell& c : HistoryRowCells(reply, start, m_sentPointer))
-        m_out.AddGridCell(kHistoryGrid, c.text, c.column, c.row);
+void TDevHistory::FillRows(const QString& reply, int start) {
+    for (const Cell& c : RowCells(reply, start, m_sentPointer))
+        m_s.Out().AddGridCell(kHistoryGrid, c.text, c.column, c.row);
 }
 
-QList<TDevRetranslator::HistoryCell> TDevRetranslator::HistoryRowCells(const QString& reply,
-                                                                       int start,
-                                                                       quint16 sentPointer) {
-    QList<HistoryCell> cells;
+QList<TDevHistory::Cell> TDevHistory::RowCells(const QString& reply, int start,
+                                               quint16 sentPointer) {
+    QList<Cell> cells;
     QString rest = reply;
     int row = start;
     while (!rest.isEmpty() && !StartsWithOk(rest)) {
@@ -218,13 +221,17 @@ QList<TDevRetranslator::HistoryCell> TDevRetranslator::HistoryRowCells(const QSt
     return cells;
 }
 
-void TDevRetranslator::Records(quint8 code) {
-    if (Stopped())
+void TDevHistory::Records(quint8 code) {
+    if (m_s.Stopped())
         return;
-    const auto v = [this](const char* name) { return Value(TPage::Records, QLatin1String(name)); };
-    const auto memo = [this](const QString& line) { m_out.AddControlValue(kRecordsMemo, line); };
+    const auto v = [this](const char* name) {
+        return m_s.Value(TPage::Records, QLatin1String(name));
+    };
+    const auto memo = [this](const QString& line) {
+        m_s.Out().AddControlValue(kRecordsMemo, line);
+    };
     const auto set = [this](const char* name, const QString& text) {
-        m_out.AddControlValue(Target(TPage::Records, QLatin1String(name)), text);
+        m_s.Out().AddControlValue(m_s.Target(TPage::Records, QLatin1String(name)), text);
     };
     // Record addresses are 16-bit: a larger number is no address, not one to wrap.
     const std::optional<int> addr = Decimal(v("etAddr"), kLastIndex);
@@ -233,7 +240,7 @@ void TDevRetranslator::Records(quint8 code) {
     case 8:
         if (!addr)
             return;
-        reply = Send(QStringLiteral("+r") + Hex4(*addr));
+        reply = m_s.Send(QStringLiteral("+r") + Hex4(*addr));
         memo(Hex4(*addr) + QLatin1Char('>') + ValueOf(reply));
         return;
     case 9: {
@@ -243,18 +250,19 @@ void TDevRetranslator::Records(quint8 code) {
         // The block ends at the last address; the wait covers the records it holds.
         const int records = std::min(*count, kLastIndex - *addr + 1);
         const int last = *addr + records - 1;
-        reply = Send(QStringLiteral("+r") + Hex4(*addr) + Hex4(last), records * kReplyTimeoutMs);
-        m_link->PostLog(QStringLiteral("Блок памяти:"), true, true);
+        reply = m_s.Send(QStringLiteral("+r") + Hex4(*addr) + Hex4(last),
+                         records * TDevSession::kReplyTimeoutMs);
+        m_s.Link().PostLog(QStringLiteral("Блок памяти:"), true, true);
         while (!reply.isEmpty() && !StartsWithOk(reply)) {
             const QString line = CutLine(reply);
             memo(line);
-            m_link->PostLog(line, true, true);
+            m_s.Link().PostLog(line, true, true);
         }
-        m_link->PostLog(QStringLiteral("Конец блока памяти:"), true, true);
+        m_s.Link().PostLog(QStringLiteral("Конец блока памяти:"), true, true);
         return;
     }
     case 11: {
-        reply = Send(QStringLiteral("+r"));
+        reply = m_s.Send(QStringLiteral("+r"));
         const qsizetype gt = reply.indexOf(QLatin1Char('>'));
         const QString prefix = gt >= 4 ? reply.mid(gt - 4, 4) : QString();
         memo(prefix + QLatin1Char('>') + ValueOf(reply));
@@ -262,7 +270,7 @@ void TDevRetranslator::Records(quint8 code) {
     }
     case 12:
     case 13: {
-        reply = Send(code == 12 ? QStringLiteral("+p") : QStringLiteral("+i"));
+        reply = m_s.Send(code == 12 ? QStringLiteral("+p") : QStringLiteral("+i"));
         const std::optional<quint32> n = HexValue(ValueOf(reply));
         if (n)
             set(code == 12 ? "etPointer" : "etAddPointer", QString::number(*n));
@@ -272,11 +280,11 @@ void TDevRetranslator::Records(quint8 code) {
     case 15: {
         const std::optional<int> n = Decimal(v(code == 14 ? "etPointer" : "etAddPointer"));
         if (n && *n <= 0xFFFF)
-            Send((code == 14 ? QStringLiteral("+p") : QStringLiteral("+i")) + Hex4(*n));
+            m_s.Send((code == 14 ? QStringLiteral("+p") : QStringLiteral("+i")) + Hex4(*n));
         return;
     }
     case 18:
-        Send(QStringLiteral("+ERASE"), kEraseTimeoutMs);
+        m_s.Send(QStringLiteral("+ERASE"), kEraseTimeoutMs);
         return;
     case 21: {
         const QString record = v("etRecord");
@@ -285,25 +293,11 @@ void TDevRetranslator::Records(quint8 code) {
             hex = hex && c.unicode() < 0x80 && isxdigit(c.toLatin1());
         if (!addr || !hex)
             return;
-        reply = Send(QStringLiteral("+w") + Hex4(*addr) + record);
+        reply = m_s.Send(QStringLiteral("+w") + Hex4(*addr) + record);
         memo(Hex4(*addr) + QLatin1Char('>') + ValueOf(reply));
         return;
     }
     default:
         return;
     }
-}
-
-void TDevRetranslator::DebugRow(quint8 code, int row) {
-    if (Stopped() || row < 1 || row > 29)
-        return;
-    const auto edit = [this](int k) {
-        return Target(TPage::Debug, QStringLiteral("Edit%1").arg(k));
-    };
-    QString command = m_values.Get(edit(row));
-    if (code == 20)
-        command += m_values.Get(edit(row + 1));
-    command.remove(QLatin1Char('\r'));
-    command.remove(QLatin1Char('\n'));
-    m_out.AddControlValue(edit(row + 1), ValueOf(Send(command)));
 }

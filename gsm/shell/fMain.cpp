@@ -411,10 +411,10 @@ void TForm1::SetConnectedUi(bool connected) {
 void TForm1::ApplyVersionGates() {
     const quint32 version = m_dev.FirmwareVersion();
     if (QWidget* group = PageControl(TPage::Common, "GroupBox4"))
-        group->setVisible(version > TDevRetranslator::kGroupDataGate);
+        group->setVisible(version > TDevSession::kGroupDataGate);
     for (const char* name : {"etMKey", "lbMKey"})
         if (QWidget* w = PageControl(TPage::Common, name))
-            w->setVisible(version > TDevRetranslator::kMasterKeyGate);
+            w->setVisible(version > TDevSession::kMasterKeyGate);
 }
 
 int TForm1::ExecConnectDialog() {

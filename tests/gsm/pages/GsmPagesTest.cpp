@@ -1,5 +1,6 @@
 #include "GsmPagesRig.h"
 #include "q9/history/BiffWalker.h"
+#include "gsm/protocol/DevReplies.h"
 #include "gsm/protocol/DevRetranslator.h"
 #include "gsm/forms/GsmControls.h"
 #include "gsm/pages/HistoryGrid.h"
@@ -179,7 +180,7 @@ TEST(CommonPage, SyncSendsDeviceTimeAndShowsIt) {
                     .hasMatch())
         << text.toStdString();
     EXPECT_EQ(Find<QLineEdit>(&page, QStringLiteral("etTime"))->text(),
-              TDevRetranslator::DisplayTime(text));
+              devreplies::DisplayTime(text));
     EXPECT_EQ(host.requests, (std::vector<RecordingHost::Call>{{7, 0}}));
 
     RecordingHost offline;

@@ -5,7 +5,7 @@ namespace {
 // A record as the device stores it: 2 spare, time, Contact ID, 2 spare.
 QString Record(const QString& time, QChar qualifier, const QString& zone, QChar check = QChar()) {
     const QString fifteen = QStringLiteral("123418") + qualifier + QStringLiteral("13001") + zone;
-    const QChar digit = check.isNull() ? TDevRetranslator::ContactIdChecksum(fifteen) : check;
+    const QChar digit = check.isNull() ? devreplies::ContactIdChecksum(fifteen) : check;
     return QStringLiteral("00") + time + fifteen + digit + QStringLiteral("00");
 }
 
@@ -17,7 +17,7 @@ struct Rows {
     QHash<QPair<int, int>, QString> cells;
 
     void Fill(const QString& reply, int start) {
-        dev.FillHistoryRows(reply, start);
+        dev.History().FillRows(reply, start);
         while (auto e = out.TakeNext()) {
             const auto& g = static_cast<TOutStringGrid&>(*e);
             cells.insert({g.row, g.column}, g.text);
@@ -30,7 +30,7 @@ TEST(LegacyHistoryRows, DecodeEachColumn) {
     QString zoneForA;
     for (int z = 0; z < 1000 && zoneForA.isEmpty(); ++z) {
         const QString zone = QStringLiteral("%1").arg(z, 3, 10, QLatin1Char('0'));
-        if (TDevRetranslator::ContactIdChecksum(QStringLiteral("1234183130") +
+        if (devreplies::ContactIdChecksum(QStringLiteral("1234183130") +
                                                 QStringLiteral("01") + zone) == QLatin1Char('A'))
             zoneForA = zone;
     }
@@ -87,11 +87,11 @@ TEST(LegacyHistoryRows, ReplyWithoutOkOrLineEndsStillEnds) {
 }
 
 TEST(LegacyHistoryRows, ChecksumCountsZeroAsTen) {
-    EXPECT_EQ(TDevRetranslator::ContactIdChecksum(QStringLiteral("000000000000000")),
+    EXPECT_EQ(devreplies::ContactIdChecksum(QStringLiteral("000000000000000")),
               QLatin1Char('F'));
-    EXPECT_EQ(TDevRetranslator::ContactIdChecksum(QStringLiteral("123418113001005")),
+    EXPECT_EQ(devreplies::ContactIdChecksum(QStringLiteral("123418113001005")),
               QLatin1Char('5'));
-    EXPECT_EQ(TDevRetranslator::ContactIdChecksum(QStringLiteral("FFFFFFFFFFFFFFF")),
+    EXPECT_EQ(devreplies::ContactIdChecksum(QStringLiteral("FFFFFFFFFFFFFFF")),
               QLatin1Char('F'));
 }
 
@@ -119,7 +119,7 @@ TEST_P(HistoryWindow, NewestWindow) {
     EXPECT_EQ(rig.Last(TOutElement::ControlValue, QStringLiteral("formHistory/btnBackward")),
               c.frames.size() > 2 ? (c.back ? QStringLiteral("true") : QStringLiteral("false"))
                                   : QString());
-    EXPECT_EQ(rig.dev.HistoryCanGoBack(), c.back);
+    EXPECT_EQ(rig.dev.History().CanGoBack(), c.back);
     EXPECT_FALSE(rig.Has(QStringLiteral("Ошибка при чтении истории!")));
 }
 
@@ -164,7 +164,7 @@ TEST(LegacyHistory, BackFromPage256AndPassedOnColumn) {
     rig.Run(10);
     EXPECT_EQ(rig.Frames(), (QStringList{"+p", "+r00FF", "+r0100", "+r00BF00DF"}));
     EXPECT_EQ(rig.Cell(1, 0), QStringLiteral("223"));
-    EXPECT_EQ(rig.dev.HistoryWindowStart(), 0xBF);
+    EXPECT_EQ(rig.dev.History().WindowStart(), 0xBF);
 }
 
 TEST(LegacyHistory, GoingBackIntoTheWritePointerCutsTheWindow) {
@@ -174,7 +174,7 @@ TEST(LegacyHistory, GoingBackIntoTheWritePointerCutsTheWindow) {
     ASSERT_TRUE(rig.Connect());
     rig.dev.SetCurrentPage(TPage::History);
     rig.Run(3);
-    ASSERT_EQ(rig.dev.HistoryWindowStart(), 0x2F);
+    ASSERT_EQ(rig.dev.History().WindowStart(), 0x2F);
     // The device wrote on meanwhile and now stands at 0x20, inside the next window.
     rig.sim.WithLegacyDevice([](LegacyDevice& d) {
         d.SetWritePointer(0x20);
@@ -186,7 +186,7 @@ TEST(LegacyHistory, GoingBackIntoTheWritePointerCutsTheWindow) {
     EXPECT_EQ(rig.Frames(), (QStringList{"+p", "+r001F", "+r0020", "+r0020002F"}));
     EXPECT_EQ(rig.Cell(16, 0), QStringLiteral("32"));
     EXPECT_EQ(rig.Cell(1, 0), QStringLiteral("47"));
-    EXPECT_FALSE(rig.dev.HistoryCanGoBack());
+    EXPECT_FALSE(rig.dev.History().CanGoBack());
     EXPECT_EQ(rig.Last(TOutElement::ControlValue, QStringLiteral("formHistory/btnBackward")),
               QStringLiteral("false"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gsm/protocol/DevReplies.h"
 #include "gsm/protocol/DevRetranslator.h"
 #include "gsm/link/Modem.h"
 #include "gsm/link/OutArray.h"

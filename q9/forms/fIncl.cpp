@@ -4,7 +4,10 @@
 #include "q9/forms/Controls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -40,7 +43,9 @@ Kind KindOf(QWidget* w) {
     return Kind::None;
 }
 
-void PlainStyle(QWidget* w) { w->setFont(QFont()); }
+void PlainStyle(QWidget* w) {
+    w->setFont(QFont());
+}
 
 void PlainLabel(QLabel* label) {
     PlainStyle(label);
@@ -95,7 +100,9 @@ void TformIncl::MarkBold(QWidget* control) {
     control->setFont(f);
 }
 
-void TformIncl::MarkBang(QAbstractButton* button) { button->setText(kBang); }
+void TformIncl::MarkBang(QAbstractButton* button) {
+    button->setText(kBang);
+}
 
 bool TformIncl::ParseBool(const QString& text, bool* ok) {
     const QString t = text.trimmed();
@@ -112,19 +119,26 @@ bool TformIncl::ParseBool(const QString& text, bool* ok) {
 void TformIncl::ClearPage() {
     for (QWidget* w : m_controls) {
         switch (KindOf(w)) {
-        case Kind::Label: PlainLabel(static_cast<QLabel*>(w)); break;
+        case Kind::Label:
+            PlainLabel(static_cast<QLabel*>(w));
+            break;
         case Kind::Edit:
         case Kind::Mask:
             static_cast<QLineEdit*>(w)->clear();
             PlainStyle(w);
             break;
-        case Kind::Spin: PlainStyle(w); break;
+        case Kind::Spin:
+            PlainStyle(w);
+            break;
         case Kind::Check:
             static_cast<QCheckBox*>(w)->setChecked(false);
             ClearBang(static_cast<QCheckBox*>(w));
             break;
-        case Kind::Radio: ClearBang(static_cast<QRadioButton*>(w)); break;
-        default: break;
+        case Kind::Radio:
+            ClearBang(static_cast<QRadioButton*>(w));
+            break;
+        default:
+            break;
         }
     }
 }
@@ -132,19 +146,30 @@ void TformIncl::ClearPage() {
 void TformIncl::ClearMarks() {
     for (QWidget* w : m_controls) {
         switch (KindOf(w)) {
-        case Kind::Label: PlainLabel(static_cast<QLabel*>(w)); break;
+        case Kind::Label:
+            PlainLabel(static_cast<QLabel*>(w));
+            break;
         case Kind::Edit:
-        case Kind::Spin: PlainStyle(w); break;
+        case Kind::Spin:
+            PlainStyle(w);
+            break;
         case Kind::Check:
-        case Kind::Radio: ClearBang(static_cast<QAbstractButton*>(w)); break;
-        default: break;
+        case Kind::Radio:
+            ClearBang(static_cast<QAbstractButton*>(w));
+            break;
+        default:
+            break;
         }
     }
 }
 
-void TformIncl::LoadFromIni(const IniFile& ini) { LoadControls(m_controls, ini, objectName()); }
+void TformIncl::LoadFromIni(const IniFile& ini) {
+    LoadControls(m_controls, ini, objectName());
+}
 
-void TformIncl::SaveToIni(IniFile& ini) const { SaveControls(m_controls, ini, objectName()); }
+void TformIncl::SaveToIni(IniFile& ini) const {
+    SaveControls(m_controls, ini, objectName());
+}
 
 void TformIncl::LoadControls(const std::vector<QWidget*>& controls, const IniFile& ini,
                              const QString& section) {
@@ -185,7 +210,8 @@ void TformIncl::LoadControls(const std::vector<QWidget*>& controls, const IniFil
             g->SetItemIndex(ini.ReadInteger(section, key + QStringLiteral("IX"), 0));
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -195,7 +221,9 @@ void TformIncl::SaveControls(const std::vector<QWidget*>& controls, IniFile& ini
     for (QWidget* w : controls) {
         const QString key = w->objectName();
         switch (KindOf(w)) {
-        case Kind::Edit: ini.WriteString(section, key, static_cast<QLineEdit*>(w)->text()); break;
+        case Kind::Edit:
+            ini.WriteString(section, key, static_cast<QLineEdit*>(w)->text());
+            break;
         case Kind::Spin:
             ini.WriteString(section, key, QString::number(static_cast<QSpinBox*>(w)->value()));
             break;
@@ -216,7 +244,8 @@ void TformIncl::SaveControls(const std::vector<QWidget*>& controls, IniFile& ini
             ini.WriteInteger(section, key + QStringLiteral("IX"), g->ItemIndex());
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -228,7 +257,9 @@ void TformIncl::SetDefaults() {
         int number = 0;
         switch (KindOf(w)) {
         case Kind::Edit:
-        case Kind::Mask: static_cast<QLineEdit*>(w)->setText(hint); break;
+        case Kind::Mask:
+            static_cast<QLineEdit*>(w)->setText(hint);
+            break;
         case Kind::Spin:
             if (ParseInt(hint, &number))
                 static_cast<QSpinBox*>(w)->setValue(number);
@@ -249,7 +280,48 @@ void TformIncl::SetDefaults() {
             if (ParseInt(hint, &number))
                 static_cast<TSegmentedBar*>(w)->SetLit(number);
             break;
-        default: break;
+        default:
+            break;
         }
     }
+}
+
+QGroupBox* TformIncl::Group(const QString& componentName, const QString& title) {
+    auto* g = new QGroupBox(title, this);
+    g->setObjectName(componentName);
+    return g;
+}
+
+QLabel* TformIncl::Label(QWidget* owner, const QString& componentName, const QString& text) {
+    return Add(new QLabel(text, owner), componentName);
+}
+
+QComboBox* TformIncl::List(QWidget* owner, const QString& componentName, const QStringList& items,
+                           const QString& hint) {
+    auto* c = Add(new QComboBox(owner), componentName);
+    c->addItems(items);
+    SetHint(c, hint);
+    return c;
+}
+
+QStringList TformIncl::Numbers(int from, int to, int step) {
+    QStringList items;
+    for (int i = from; i <= to; i += step)
+        items << QString::number(i);
+    return items;
+}
+
+QLineEdit* TformIncl::Edit(QWidget* owner, const QString& componentName, int maxLength,
+                           const QString& hint) {
+    auto* e = Add(new QLineEdit(owner), componentName);
+    e->setMaxLength(maxLength);
+    SetHint(e, hint);
+    return e;
+}
+
+QCheckBox* TformIncl::Check(QWidget* owner, const QString& componentName, const QString& caption,
+                            const QString& hint) {
+    auto* c = Add(new QCheckBox(caption, owner), componentName);
+    SetHint(c, hint);
+    return c;
 }

@@ -6,7 +6,11 @@
 
 class IniFile;
 class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 
 // Base of every settings page. Clears, marks, defaults, loads and saves the
 // page's controls by their kind, walking them in the order the page created
@@ -26,8 +30,7 @@ public:
     virtual void SetDefaults();
 
     // Registers a control (labels too) in creation order and names it.
-    template <class T>
-    T* Add(T* control, const QString& componentName) {
+    template <class T> T* Add(T* control, const QString& componentName) {
         control->setObjectName(componentName);
         m_controls.push_back(control);
         return control;
@@ -53,6 +56,21 @@ public:
 
     // "true"/"false" in any case, or a number (0 false, other true).
     static bool ParseBool(const QString& text, bool* ok);
+
+protected:
+    // Builders for a page's constructor. Every control is named and
+    // registered; the group box is only named, as the settings file keeps
+    // nothing of it.
+    QGroupBox* Group(const QString& componentName, const QString& title);
+    QLabel* Label(QWidget* owner, const QString& componentName, const QString& text);
+    // A list whose default is its item hint (an index).
+    QComboBox* List(QWidget* owner, const QString& componentName, const QStringList& items,
+                    const QString& hint = QStringLiteral("0"));
+    static QStringList Numbers(int from, int to, int step = 1);
+    QLineEdit* Edit(QWidget* owner, const QString& componentName, int maxLength,
+                    const QString& hint);
+    QCheckBox* Check(QWidget* owner, const QString& componentName, const QString& caption,
+                     const QString& hint = QStringLiteral("false"));
 
 private:
     std::vector<QWidget*> m_controls;

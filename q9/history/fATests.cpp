@@ -38,31 +38,6 @@ TformATests::TformATests(const TMsgFile* messages, QWidget* parent)
     : TformIncl(QStringLiteral("formATests"), QStringLiteral("Системные события"), parent),
       m_messages(messages) {
     auto* grid = new QGridLayout(this);
-    auto group = [this](const QString& name, const QString& title) {
-        auto* g = new QGroupBox(title, this);
-        g->setObjectName(name);
-        return g;
-    };
-    auto label = [this](QWidget* owner, const QString& name, const QString& text) {
-        return Add(new QLabel(text, owner), name);
-    };
-    auto list = [this](QWidget* owner, const QString& name, const QStringList& items) {
-        auto* c = Add(new QComboBox(owner), name);
-        c->addItems(items);
-        SetHint(c, QStringLiteral("0"));
-        return c;
-    };
-    auto numbers = [](int from, int to, int step = 1) {
-        QStringList items;
-        for (int i = from; i <= to; i += step)
-            items << QString::number(i);
-        return items;
-    };
-    auto check = [this](QWidget* owner, const QString& name, const QString& caption) {
-        auto* c = Add(new QCheckBox(caption, owner), name);
-        SetHint(c, QStringLiteral("false"));
-        return c;
-    };
     auto mask = [this](QWidget* owner, const QString& name, const QString& inputMask,
                        const QString& hint) {
         auto* e = Add(new TMaskEdit(inputMask, owner), name);
@@ -72,98 +47,98 @@ TformATests::TformATests(const TMsgFile* messages, QWidget* parent)
     };
 
     // Auto-tests
-    auto* gCount = group(QStringLiteral("gbATest"), QStringLiteral("Автотест"));
+    auto* gCount = Group(QStringLiteral("gbATest"), QStringLiteral("Автотест"));
     auto* lCount = new QHBoxLayout(gCount);
-    lCount->addWidget(label(gCount, QStringLiteral("lbComboBox1"), QStringLiteral("Количество")));
-    ComboBox1 = list(gCount, QStringLiteral("ComboBox1"),
+    lCount->addWidget(Label(gCount, QStringLiteral("lbComboBox1"), QStringLiteral("Количество")));
+    ComboBox1 = List(gCount, QStringLiteral("ComboBox1"),
                      {QStringLiteral("Нет"), QStringLiteral("Один"), QStringLiteral("Два"),
                       QStringLiteral("Три")});
     lCount->addWidget(ComboBox1);
 
-    auto* gTimes = group(QStringLiteral("gbTimes"), QStringLiteral("Время автотестов"));
+    auto* gTimes = Group(QStringLiteral("gbTimes"), QStringLiteral("Время автотестов"));
     auto* lTimes = new QGridLayout(gTimes);
     QComboBox** hours[] = {&cbH1, &cbH2, &cbH3};
     QComboBox** minutes[] = {&cbM1, &cbM2, &cbM3};
     for (int k = 0; k < kTests; ++k) {
         const QString n = QString::number(k + 1);
         lTimes->addWidget(new QLabel(QStringLiteral("Автотест ") + n, gTimes), k, 0);
-        *hours[k] = list(gTimes, QStringLiteral("cbH") + n, numbers(0, 23));
+        *hours[k] = List(gTimes, QStringLiteral("cbH") + n, Numbers(0, 23));
         lTimes->addWidget(*hours[k], k, 1);
         lTimes->addWidget(new QLabel(QStringLiteral(":"), gTimes), k, 2);
-        *minutes[k] = list(gTimes, QStringLiteral("cbM") + n, numbers(0, 59));
+        *minutes[k] = List(gTimes, QStringLiteral("cbM") + n, Numbers(0, 59));
         lTimes->addWidget(*minutes[k], k, 3);
     }
 
     // The auto-test's event
-    gbASt = group(QStringLiteral("gbASt"), QStringLiteral("Код события автотеста"));
+    gbASt = Group(QStringLiteral("gbASt"), QStringLiteral("Код события автотеста"));
     auto* lASt = new QGridLayout(gbASt);
-    lbcbASt = label(gbASt, QStringLiteral("lbcbASt"), QStringLiteral("Код"));
+    lbcbASt = Label(gbASt, QStringLiteral("lbcbASt"), QStringLiteral("Код"));
     lASt->addWidget(lbcbASt, 0, 0);
     cbASt = Add(new QComboBox(gbASt), QStringLiteral("cbASt"));
     if (messages)
         cbASt->addItems(messages->PickItems());
     cbASt->setMaxVisibleItems(10);
     lASt->addWidget(cbASt, 0, 1, 1, 3);
-    lbetPartAS = label(gbASt, QStringLiteral("lbetPartAS"), QStringLiteral("Номер раздела"));
+    lbetPartAS = Label(gbASt, QStringLiteral("lbetPartAS"), QStringLiteral("Номер раздела"));
     lASt->addWidget(lbetPartAS, 1, 0);
     etPartAS = Add(new QSpinBox(gbASt), QStringLiteral("etPartAS"));
     etPartAS->setRange(0, kMaxPartition);
     SetHint(etPartAS, QStringLiteral("0"));
     lASt->addWidget(etPartAS, 1, 1);
-    lbetLoopAS = label(gbASt, QStringLiteral("lbetLoopAS"), QStringLiteral("Номер Шлейфа"));
+    lbetLoopAS = Label(gbASt, QStringLiteral("lbetLoopAS"), QStringLiteral("Номер Шлейфа"));
     lASt->addWidget(lbetLoopAS, 1, 2);
     etLoopAS = Add(new QSpinBox(gbASt), QStringLiteral("etLoopAS"));
     etLoopAS->setRange(0, kMaxZone);
     SetHint(etLoopAS, QStringLiteral("0"));
     lASt->addWidget(etLoopAS, 1, 3);
 
-    gbExATest = group(QStringLiteral("gbExATest"), QStringLiteral("Дополнительный автотест"));
+    gbExATest = Group(QStringLiteral("gbExATest"), QStringLiteral("Дополнительный автотест"));
     auto* lEx = new QHBoxLayout(gbExATest);
-    ExATestH = list(gbExATest, QStringLiteral("ExATestH"), numbers(0, kLastExtraHour));
+    ExATestH = List(gbExATest, QStringLiteral("ExATestH"), Numbers(0, kLastExtraHour));
     lEx->addWidget(ExATestH);
     lEx->addWidget(new QLabel(QStringLiteral(":"), gbExATest));
-    ExATestM = list(gbExATest, QStringLiteral("ExATestM"), numbers(0, 55, kExtraMinuteStep));
+    ExATestM = List(gbExATest, QStringLiteral("ExATestM"), Numbers(0, 55, kExtraMinuteStep));
     lEx->addWidget(ExATestM);
 
     // System events
-    auto* gEvents = group(QStringLiteral("gbEvents"), QStringLiteral("Генерация событий"));
+    auto* gEvents = Group(QStringLiteral("gbEvents"), QStringLiteral("Генерация событий"));
     auto* lEvents = new QVBoxLayout(gEvents);
-    reload = check(gEvents, QStringLiteral("reload"), QStringLiteral("Перезагрузка"));
-    vosst = check(gEvents, QStringLiteral("vosst"),
+    reload = Check(gEvents, QStringLiteral("reload"), QStringLiteral("Перезагрузка"));
+    vosst = Check(gEvents, QStringLiteral("vosst"),
                   QStringLiteral("Восстановление 220 V и Исчезновение 220 V"));
     lEvents->addWidget(reload);
     lEvents->addWidget(vosst);
 
-    gbZadav = group(QStringLiteral("gbZadav"), QStringLiteral("Задержка"));
+    gbZadav = Group(QStringLiteral("gbZadav"), QStringLiteral("Задержка"));
     auto* lZadav = new QHBoxLayout(gbZadav);
     zadav = mask(gbZadav, QStringLiteral("zadav"), QStringLiteral("99"), QStringLiteral("15"));
     lZadav->addWidget(zadav);
-    lbzadav = label(gbZadav, QStringLiteral("lbzadav"), QStringLiteral("мин."));
+    lbzadav = Label(gbZadav, QStringLiteral("lbzadav"), QStringLiteral("мин."));
     lZadav->addWidget(lbzadav);
 
     // Battery
     GroupBox2 =
-        group(QStringLiteral("GroupBox2"), QStringLiteral("Неисправность аккумуляторной батареи"));
+        Group(QStringLiteral("GroupBox2"), QStringLiteral("Неисправность аккумуляторной батареи"));
     auto* lFault = new QGridLayout(GroupBox2);
-    cbAKBlogN = check(GroupBox2, QStringLiteral("cbAKBlogN"), QStringLiteral("Включить"));
+    cbAKBlogN = Check(GroupBox2, QStringLiteral("cbAKBlogN"), QStringLiteral("Включить"));
     lFault->addWidget(cbAKBlogN, 0, 0, 1, 2);
-    lbmeAKBtreshN = label(GroupBox2, QStringLiteral("lbmeAKBtreshN"), QStringLiteral("Порог, В"));
+    lbmeAKBtreshN = Label(GroupBox2, QStringLiteral("lbmeAKBtreshN"), QStringLiteral("Порог, В"));
     lFault->addWidget(lbmeAKBtreshN, 1, 0);
     meAKBtreshN = mask(GroupBox2, QStringLiteral("meAKBtreshN"), QStringLiteral("99,99"),
                        QStringLiteral("11,00"));
     lFault->addWidget(meAKBtreshN, 1, 1);
     lbetAKBlogTime =
-        label(GroupBox2, QStringLiteral("lbetAKBlogTime"), QStringLiteral("Время, мин."));
+        Label(GroupBox2, QStringLiteral("lbetAKBlogTime"), QStringLiteral("Время, мин."));
     lFault->addWidget(lbetAKBlogTime, 2, 0);
     etAKBlogTime = mask(GroupBox2, QStringLiteral("etAKBlogTime"), QStringLiteral("999"),
                         QStringLiteral("010"));
     lFault->addWidget(etAKBlogTime, 2, 1);
 
-    GroupBox5 = group(QStringLiteral("GroupBox5"), QStringLiteral("Разряд аккумуляторной батареи"));
+    GroupBox5 = Group(QStringLiteral("GroupBox5"), QStringLiteral("Разряд аккумуляторной батареи"));
     auto* lLow = new QGridLayout(GroupBox5);
-    cbAKBlogR = check(GroupBox5, QStringLiteral("cbAKBlogR"), QStringLiteral("Включить"));
+    cbAKBlogR = Check(GroupBox5, QStringLiteral("cbAKBlogR"), QStringLiteral("Включить"));
     lLow->addWidget(cbAKBlogR, 0, 0, 1, 2);
-    lbmeAKBTreshR = label(GroupBox5, QStringLiteral("lbmeAKBTreshR"), QStringLiteral("Порог, В"));
+    lbmeAKBTreshR = Label(GroupBox5, QStringLiteral("lbmeAKBTreshR"), QStringLiteral("Порог, В"));
     lLow->addWidget(lbmeAKBTreshR, 1, 0);
     meAKBTreshR = mask(GroupBox5, QStringLiteral("meAKBTreshR"), QStringLiteral("99,99"),
                        QStringLiteral("10,00"));

@@ -7,8 +7,8 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,12 +18,16 @@
 
 namespace {
 
-const QString kShortSlow1 = QStringLiteral("стандартная передача в голосовом канале посылки Contact ID");
-const QString kShortSlow2 = QStringLiteral("замедленная передача в голосовом канале посылки Contact ID");
-const QString kLongSlow1 = QStringLiteral("стандартная передача в голосовом канале посылки Contact ID и "
-                                          "стандартный тональный набор номера по проводной линии");
-const QString kLongSlow2 = QStringLiteral("замедленная передача в голосовом канале посылки Contact ID и "
-                                          "замедленный тональный набор номера по проводной линии");
+const QString kShortSlow1 =
+    QStringLiteral("стандартная передача в голосовом канале посылки Contact ID");
+const QString kShortSlow2 =
+    QStringLiteral("замедленная передача в голосовом канале посылки Contact ID");
+const QString kLongSlow1 =
+    QStringLiteral("стандартная передача в голосовом канале посылки Contact ID и "
+                   "стандартный тональный набор номера по проводной линии");
+const QString kLongSlow2 =
+    QStringLiteral("замедленная передача в голосовом канале посылки Contact ID и "
+                   "замедленный тональный набор номера по проводной линии");
 
 // The master key takes digits only; even Backspace is refused, as the
 // device's own keypad does.
@@ -49,27 +53,20 @@ protected:
 TFormCommon::TFormCommon(QWidget* parent)
     : TformIncl(QStringLiteral("FormCommon"), QStringLiteral("Общие настройки"), parent) {
     auto* grid = new QGridLayout(this);
-    auto group = [this](const QString& name, const QString& title) {
-        auto* g = new QGroupBox(title, this);
-        g->setObjectName(name);
-        return g;
-    };
-    auto label = [this](QWidget* owner, const QString& name, const QString& text) {
-        return Add(new QLabel(text, owner), name);
-    };
     auto spin = [this](QWidget* owner, const QString& name, int min, int max, int step, int value) {
         auto* s = Add(new QSpinBox(owner), name);
         s->setRange(min, max);
         s->setSingleStep(step);
         s->setValue(value);
-        SetHint(s, QString::number(value));  // the box itself keeps values within its limits
+        SetHint(s, QString::number(value)); // the box itself keeps values within its limits
         return s;
     };
 
     // Object
-    auto* gObject = group(QStringLiteral("gbObject"), QStringLiteral("Объект"));
+    auto* gObject = Group(QStringLiteral("gbObject"), QStringLiteral("Объект"));
     auto* lObject = new QGridLayout(gObject);
-    lObject->addWidget(label(gObject, QStringLiteral("lbetO"), QStringLiteral("Номер объекта")), 0, 0);
+    lObject->addWidget(Label(gObject, QStringLiteral("lbetO"), QStringLiteral("Номер объекта")), 0,
+                       0);
     etO = Add(new QLineEdit(QStringLiteral("0050"), gObject), QStringLiteral("etO"));
     etO->setMaxLength(4);
     SetHint(etO, QStringLiteral("0050"));
@@ -84,9 +81,10 @@ TFormCommon::TFormCommon(QWidget* parent)
     lObject->addWidget(etO, 0, 1);
 
     // Date and time
-    auto* gTime = group(QStringLiteral("gbTime"), QStringLiteral("Дата и Время"));
+    auto* gTime = Group(QStringLiteral("gbTime"), QStringLiteral("Дата и Время"));
     auto* lTime = new QGridLayout(gTime);
-    lTime->addWidget(label(gTime, QStringLiteral("lbetTime"), QStringLiteral("Время на устройстве")), 0, 0);
+    lTime->addWidget(
+        Label(gTime, QStringLiteral("lbetTime"), QStringLiteral("Время на устройстве")), 0, 0);
     etTime = Add(new QLineEdit(gTime), QStringLiteral("etTime"));
     etTime->setReadOnly(true);
     lTime->addWidget(etTime, 0, 1);
@@ -95,7 +93,7 @@ TFormCommon::TFormCommon(QWidget* parent)
     lTime->addWidget(btnSync, 1, 1);
 
     // Handshake of the line emulator
-    auto* gHandshake = group(QStringLiteral("gbHandshake"), QStringLiteral("Параметры Handshake"));
+    auto* gHandshake = Group(QStringLiteral("gbHandshake"), QStringLiteral("Параметры Handshake"));
     auto* lHandshake = new QGridLayout(gHandshake);
     const struct {
         QSpinBox** box;
@@ -106,14 +104,14 @@ TFormCommon::TFormCommon(QWidget* parent)
                  {&etDlit2300, "etDlit2300", "Длительность сигнала 2300 Гц"}};
     int row = 0;
     for (const auto& t : tones) {
-        lHandshake->addWidget(label(gHandshake, QStringLiteral("lb") + QLatin1String(t.name),
+        lHandshake->addWidget(Label(gHandshake, QStringLiteral("lb") + QLatin1String(t.name),
                                     QString::fromUtf8(t.caption)),
                               row, 0);
         *t.box = spin(gHandshake, QLatin1String(t.name), 50, 250, 10, 100);
         lHandshake->addWidget(*t.box, row, 1);
         lHandshake->addWidget(new QLabel(QStringLiteral("мс"), gHandshake), row++, 2);
     }
-    lbPrehstime = label(gHandshake, QStringLiteral("lbPrehstime"),
+    lbPrehstime = Label(gHandshake, QStringLiteral("lbPrehstime"),
                         QStringLiteral("Пауза перед Handshake в эмуляторе"));
     lHandshake->addWidget(lbPrehstime, row, 0);
     cbPrehstime = Add(new QComboBox(gHandshake), QStringLiteral("cbPrehstime"));
@@ -121,13 +119,14 @@ TFormCommon::TFormCommon(QWidget* parent)
         cbPrehstime->addItem(QString::number(i));
     SetHint(cbPrehstime, QStringLiteral("0"));
     lHandshake->addWidget(cbPrehstime, row, 1);
-    lbPrehstimeUnit = label(gHandshake, QStringLiteral("lbPrehstimeUnit"), QStringLiteral("сек"));
+    lbPrehstimeUnit = Label(gHandshake, QStringLiteral("lbPrehstimeUnit"), QStringLiteral("сек"));
     lHandshake->addWidget(lbPrehstimeUnit, row, 2);
 
     // GSM signal
-    auto* gSignal = group(QStringLiteral("gbSignal"), QStringLiteral("Сигнал GSM"));
+    auto* gSignal = Group(QStringLiteral("gbSignal"), QStringLiteral("Сигнал GSM"));
     auto* lSignal = new QGridLayout(gSignal);
-    lSignal->addWidget(label(gSignal, QStringLiteral("lbSignal"), QStringLiteral("Уровень сигнала GSM")), 0, 0);
+    lSignal->addWidget(
+        Label(gSignal, QStringLiteral("lbSignal"), QStringLiteral("Уровень сигнала GSM")), 0, 0);
     PSignal = Add(new TSegmentedBar(31, gSignal), QStringLiteral("PSignal"));
     SetHint(PSignal, QStringLiteral("0"));
     lSignal->addWidget(PSignal, 0, 1);
@@ -135,7 +134,8 @@ TFormCommon::TFormCommon(QWidget* parent)
     etSignal->setReadOnly(true);
     etSignal->setMaximumWidth(50);
     lSignal->addWidget(etSignal, 0, 2);
-    lSignal->addWidget(label(gSignal, QStringLiteral("lbError"), QStringLiteral("Уровень ошибок GSM")), 1, 0);
+    lSignal->addWidget(
+        Label(gSignal, QStringLiteral("lbError"), QStringLiteral("Уровень ошибок GSM")), 1, 0);
     PEr = Add(new TSegmentedBar(7, gSignal), QStringLiteral("PEr"));
     SetHint(PEr, QStringLiteral("0"));
     lSignal->addWidget(PEr, 1, 1);
@@ -145,7 +145,8 @@ TFormCommon::TFormCommon(QWidget* parent)
     lSignal->addWidget(etError, 1, 2);
 
     // Voice Contact ID speed
-    gbSlowCID = group(QStringLiteral("gbSlowCID"), QStringLiteral("Параметры голосового Contact ID"));
+    gbSlowCID =
+        Group(QStringLiteral("gbSlowCID"), QStringLiteral("Параметры голосового Contact ID"));
     auto* lSlow = new QVBoxLayout(gbSlowCID);
     rbSlowCID1 = Add(new QRadioButton(kShortSlow1, gbSlowCID), QStringLiteral("rbSlowCID1"));
     rbSlowCID2 = Add(new QRadioButton(kShortSlow2, gbSlowCID), QStringLiteral("rbSlowCID2"));
@@ -156,7 +157,8 @@ TFormCommon::TFormCommon(QWidget* parent)
     lSlow->addWidget(rbSlowCID2);
 
     // Wrong checksum acceptance: read on a few builds, never shown
-    gbCS = group(QStringLiteral("gbCS"), QStringLiteral("Принимать по эмулятору посылки с неправильной КС"));
+    gbCS = Group(QStringLiteral("gbCS"),
+                 QStringLiteral("Принимать по эмулятору посылки с неправильной КС"));
     auto* lCS = new QVBoxLayout(gbCS);
     rbCS1 = Add(new QRadioButton(QStringLiteral("Не принимать"), gbCS), QStringLiteral("rbCS1"));
     rbCS2 = Add(new QRadioButton(QStringLiteral("Принимать"), gbCS), QStringLiteral("rbCS2"));
@@ -169,21 +171,24 @@ TFormCommon::TFormCommon(QWidget* parent)
     gbCS->setVisible(false);
 
     // Compact firmware's data delays
-    gbHS = group(QStringLiteral("gbHS"), QStringLiteral("Параметры передачи данных"));
+    gbHS = Group(QStringLiteral("gbHS"), QStringLiteral("Параметры передачи данных"));
     auto* lHS = new QGridLayout(gbHS);
-    lHS->addWidget(label(gbHS, QStringLiteral("lbetHSGSM"),
-                         QStringLiteral("Задержка передачи данных после Handshake по GSM")), 0, 0);
+    lHS->addWidget(Label(gbHS, QStringLiteral("lbetHSGSM"),
+                         QStringLiteral("Задержка передачи данных после Handshake по GSM")),
+                   0, 0);
     etHSGSM = spin(gbHS, QStringLiteral("etHSGSM"), 10, 255, 1, 10);
     lHS->addWidget(etHSGSM, 0, 1);
     lHS->addWidget(new QLabel(QStringLiteral("мс"), gbHS), 0, 2);
-    lHS->addWidget(label(gbHS, QStringLiteral("lbetHSLan"),
-                         QStringLiteral("Задержка передачи данных после Handshake по проводной линии")), 1, 0);
+    lHS->addWidget(
+        Label(gbHS, QStringLiteral("lbetHSLan"),
+              QStringLiteral("Задержка передачи данных после Handshake по проводной линии")),
+        1, 0);
     etHSLan = spin(gbHS, QStringLiteral("etHSLan"), 10, 255, 1, 10);
     lHS->addWidget(etHSLan, 1, 1);
     lHS->addWidget(new QLabel(QStringLiteral("мс"), gbHS), 1, 2);
 
     // Output test and restart
-    gbOuts = group(QStringLiteral("gbOuts"), QStringLiteral("Тестирование выходов 1 и 2"));
+    gbOuts = Group(QStringLiteral("gbOuts"), QStringLiteral("Тестирование выходов 1 и 2"));
     auto* lOuts = new QHBoxLayout(gbOuts);
     btnOnOuts = new QPushButton(QStringLiteral("Включить оба выхода"), gbOuts);
     btnOnOuts->setObjectName(QStringLiteral("btnOnOuts"));
@@ -195,23 +200,25 @@ TFormCommon::TFormCommon(QWidget* parent)
     Button1->setObjectName(QStringLiteral("Button1"));
 
     // Master key and IMEI ident
-    MasterKeyGroup = group(QStringLiteral("MasterKeyGroup"), QStringLiteral("Мастер-ключ"));
+    MasterKeyGroup = Group(QStringLiteral("MasterKeyGroup"), QStringLiteral("Мастер-ключ"));
     auto* lKey = new QHBoxLayout(MasterKeyGroup);
-    lKey->addWidget(label(MasterKeyGroup, QStringLiteral("lbMKEdit"), QStringLiteral("Мастер-ключ:")));
+    lKey->addWidget(
+        Label(MasterKeyGroup, QStringLiteral("lbMKEdit"), QStringLiteral("Мастер-ключ:")));
     MKEdit = Add(new QLineEdit(QString::fromLatin1(defaults::kMasterKey), MasterKeyGroup),
                  QStringLiteral("MKEdit"));
     MKEdit->setMaxLength(4);
     MKEdit->installEventFilter(new DigitsOnly(MKEdit));
     lKey->addWidget(MKEdit);
-    IMEIIdent = group(QStringLiteral("IMEIIdent"), QStringLiteral("Протокол IMEI ident"));
+    IMEIIdent = Group(QStringLiteral("IMEIIdent"), QStringLiteral("Протокол IMEI ident"));
     auto* lImei = new QHBoxLayout(IMEIIdent);
-    IMEIidentCHB = Add(new QCheckBox(QStringLiteral("Задействовать"), IMEIIdent), QStringLiteral("IMEIidentCHB"));
+    IMEIidentCHB = Add(new QCheckBox(QStringLiteral("Задействовать"), IMEIIdent),
+                       QStringLiteral("IMEIidentCHB"));
     lImei->addWidget(IMEIidentCHB);
     MasterKeyGroup->setVisible(false);
     IMEIIdent->setVisible(false);
 
     // Modem mode: kept as page state only
-    gbModemMode = group(QStringLiteral("gbModemMode"), QStringLiteral("Режим работы модема"));
+    gbModemMode = Group(QStringLiteral("gbModemMode"), QStringLiteral("Режим работы модема"));
     auto* lModem = new QHBoxLayout(gbModemMode);
     cbModemMode = Add(new QComboBox(gbModemMode), QStringLiteral("cbModemMode"));
     cbModemMode->addItems({QStringLiteral("Авто"), QStringLiteral("GSM"), QStringLiteral("3G")});

@@ -1,9 +1,9 @@
 #include "q9/pages/fGPRS.h"
 
-#include "q9/pages/OperatorDefaults.h"
-#include "q9/pages/PageSupport.h"
 #include "q9/forms/Controls.h"
 #include "q9/forms/InputController.h"
+#include "q9/pages/OperatorDefaults.h"
+#include "q9/pages/PageSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,47 +28,30 @@ QString Latin(const char* text) {
 TformGPRS::TformGPRS(QWidget* parent)
     : TformIncl(QStringLiteral("formGPRS"), QStringLiteral("Настройка GPRS"), parent) {
     auto* grid = new QGridLayout(this);
-    auto label = [this](QWidget* owner, const QString& name, const QString& text) {
-        return Add(new QLabel(text, owner), name);
-    };
-    auto edit = [this](QWidget* owner, const QString& name, int maxLength, const QString& hint) {
-        auto* e = Add(new QLineEdit(owner), name);
-        e->setMaxLength(maxLength);
-        SetHint(e, hint);
-        return e;
-    };
-    auto list = [this](QWidget* owner, const QString& name, int first, int last,
-                       const QString& hint) {
-        auto* c = Add(new QComboBox(owner), name);
-        for (int i = first; i <= last; ++i)
-            c->addItem(QString::number(i));
-        c->setCurrentIndex(0);
-        SetHint(c, hint);
-        return c;
-    };
 
     // Retry timing: minutes on extended firmware, tries and seconds on compact
     auto* gTiming = new QGroupBox(QStringLiteral("Повторные попытки"), this);
     gTiming->setObjectName(QStringLiteral("gbTiming"));
     auto* lTiming = new QGridLayout(gTiming);
-    lbcbZTime = label(gTiming, QStringLiteral("lbcbZTime"),
+    lbcbZTime = Label(gTiming, QStringLiteral("lbcbZTime"),
                       QStringLiteral("Пауза между попытками установить GPRS соединения"));
-    cbZTime = list(gTiming, QStringLiteral("cbZTime"), 1, 10, QStringLiteral("0"));
-    lbcbZTimeUnit = label(gTiming, QStringLiteral("lbcbZTimeUnit"), QStringLiteral("минут"));
+    cbZTime = List(gTiming, QStringLiteral("cbZTime"), Numbers(1, 10), QStringLiteral("0"));
+    lbcbZTimeUnit = Label(gTiming, QStringLiteral("lbcbZTimeUnit"), QStringLiteral("минут"));
     lTiming->addWidget(lbcbZTime, 0, 0);
     lTiming->addWidget(cbZTime, 0, 1);
     lTiming->addWidget(lbcbZTimeUnit, 0, 2);
-    lbetTryesGPRS = label(gTiming, QStringLiteral("lbetTryesGPRS"),
+    lbetTryesGPRS = Label(gTiming, QStringLiteral("lbetTryesGPRS"),
                           QStringLiteral("Число попыток соединения по GPRS?"));
-    etTryesGPRS = list(gTiming, QStringLiteral("etTryesGPRS"), 2, 5, QStringLiteral("2"));
-    lbetTryesServer = label(gTiming, QStringLiteral("lbetTryesServer"),
+    etTryesGPRS = List(gTiming, QStringLiteral("etTryesGPRS"), Numbers(2, 5), QStringLiteral("2"));
+    lbetTryesServer = Label(gTiming, QStringLiteral("lbetTryesServer"),
                             QStringLiteral("Число попыток соединения с сервером?"));
-    etTryesServer = list(gTiming, QStringLiteral("etTryesServer"), 2, 5, QStringLiteral("2"));
-    lbetPauseGPRS = label(gTiming, QStringLiteral("lbetPauseGPRS"),
+    etTryesServer =
+        List(gTiming, QStringLiteral("etTryesServer"), Numbers(2, 5), QStringLiteral("2"));
+    lbetPauseGPRS = Label(gTiming, QStringLiteral("lbetPauseGPRS"),
                           QStringLiteral("Пауза между попытками соединения по GPRS (сек.)"));
     etPauseGPRS = Add(new TMaskEdit(QStringLiteral("999"), gTiming), QStringLiteral("etPauseGPRS"));
     SetHint(etPauseGPRS, QStringLiteral("300"));
-    lbetPauseServer = label(gTiming, QStringLiteral("lbetPauseServer"),
+    lbetPauseServer = Label(gTiming, QStringLiteral("lbetPauseServer"),
                             QStringLiteral("Пауза между попытками соединения с сервером (сек.)"));
     etPauseServer =
         Add(new TMaskEdit(QStringLiteral("999"), gTiming), QStringLiteral("etPauseServer"));
@@ -87,11 +70,11 @@ TformGPRS::TformGPRS(QWidget* parent)
     gbServer1 = new QGroupBox(kMainGroup, this);
     gbServer1->setObjectName(QStringLiteral("gbServer1"));
     auto* lServer1 = new QGridLayout(gbServer1);
-    lbetSIM1IP = label(gbServer1, QStringLiteral("lbetSIM1IP"), QStringLiteral("IP адрес сервера"));
-    etSIM1IP = edit(gbServer1, QStringLiteral("etSIM1IP"), 15, Latin(operators::kServerAddress));
-    lbetSIM1Port = label(gbServer1, QStringLiteral("lbetSIM1Port"), QStringLiteral("Порт сервера"));
+    lbetSIM1IP = Label(gbServer1, QStringLiteral("lbetSIM1IP"), QStringLiteral("IP адрес сервера"));
+    etSIM1IP = Edit(gbServer1, QStringLiteral("etSIM1IP"), 15, Latin(operators::kServerAddress));
+    lbetSIM1Port = Label(gbServer1, QStringLiteral("lbetSIM1Port"), QStringLiteral("Порт сервера"));
     etSIM1Port =
-        edit(gbServer1, QStringLiteral("etSIM1Port"), 5, Latin(operators::kServerPortExtended));
+        Edit(gbServer1, QStringLiteral("etSIM1Port"), 5, Latin(operators::kServerPortExtended));
     lServer1->addWidget(lbetSIM1IP, 0, 0);
     lServer1->addWidget(etSIM1IP, 0, 1);
     lServer1->addWidget(lbetSIM1Port, 1, 0);
@@ -101,21 +84,21 @@ TformGPRS::TformGPRS(QWidget* parent)
     gbServer2->setObjectName(QStringLiteral("gbServer2"));
     auto* lServer2 = new QGridLayout(gbServer2);
     lServer2->addWidget(
-        label(gbServer2, QStringLiteral("lbetSIM1IP2"), QStringLiteral("IP адрес сервера 2")), 0,
+        Label(gbServer2, QStringLiteral("lbetSIM1IP2"), QStringLiteral("IP адрес сервера 2")), 0,
         0);
     etSIM1IP2 =
-        edit(gbServer2, QStringLiteral("etSIM1IP2"), 16, Latin(operators::kBackupServerAddress));
+        Edit(gbServer2, QStringLiteral("etSIM1IP2"), 16, Latin(operators::kBackupServerAddress));
     lServer2->addWidget(etSIM1IP2, 0, 1);
     lServer2->addWidget(
-        label(gbServer2, QStringLiteral("lbetSIM1PORT2"), QStringLiteral("Порт сервера 2")), 1, 0);
+        Label(gbServer2, QStringLiteral("lbetSIM1PORT2"), QStringLiteral("Порт сервера 2")), 1, 0);
     etSIM1PORT2 =
-        edit(gbServer2, QStringLiteral("etSIM1PORT2"), 7, Latin(operators::kServerPortExtended));
+        Edit(gbServer2, QStringLiteral("etSIM1PORT2"), 7, Latin(operators::kServerPortExtended));
     lServer2->addWidget(etSIM1PORT2, 1, 1);
 
     auto* gIdent = new QGroupBox(QStringLiteral("Сервер"), this);
     gIdent->setObjectName(QStringLiteral("gbIdent"));
     auto* lIdent = new QGridLayout(gIdent);
-    lbetSIM1SPSWD = label(gIdent, QStringLiteral("lbetSIM1SPSWD"),
+    lbetSIM1SPSWD = Label(gIdent, QStringLiteral("lbetSIM1SPSWD"),
                           QStringLiteral("Пароль для идентификации через GPRS"));
     etSIM1SPSWD =
         Add(new TMaskEdit(QStringLiteral("nnnnnnnn"), gIdent), QStringLiteral("etSIM1SPSWD"));
@@ -123,11 +106,11 @@ TformGPRS::TformGPRS(QWidget* parent)
     lIdent->addWidget(lbetSIM1SPSWD, 0, 0);
     lIdent->addWidget(etSIM1SPSWD, 0, 1);
     lbRoumCheck =
-        label(gIdent, QStringLiteral("lbRoumCheck"), QStringLiteral("Разрешить GPRS в роуминге"));
+        Label(gIdent, QStringLiteral("lbRoumCheck"), QStringLiteral("Разрешить GPRS в роуминге"));
     RoumCheck = Add(new QCheckBox(gIdent), QStringLiteral("RoumCheck"));
     lIdent->addWidget(lbRoumCheck, 1, 0);
     lIdent->addWidget(RoumCheck, 1, 1);
-    lbCheckSIMLink = label(gIdent, QStringLiteral("lbCheckSIMLink"),
+    lbCheckSIMLink = Label(gIdent, QStringLiteral("lbCheckSIMLink"),
                            QStringLiteral("Привязать адрес к SIM карте"));
     CheckSIMLink = Add(new QCheckBox(gIdent), QStringLiteral("CheckSIMLink"));
     lIdent->addWidget(lbCheckSIMLink, 2, 0);
@@ -153,9 +136,9 @@ TformGPRS::TformGPRS(QWidget* parent)
                       {&password, passwordName, "Пароль пользователя GPRS", 20, op.password}};
         int r = 0;
         for (const auto& f : fields) {
-            l->addWidget(label(g, QStringLiteral("lb") + f.name, QString::fromUtf8(f.caption)), r,
+            l->addWidget(Label(g, QStringLiteral("lb") + f.name, QString::fromUtf8(f.caption)), r,
                          0);
-            *f.target = edit(g, f.name, f.maxLength, Latin(f.hint));
+            *f.target = Edit(g, f.name, f.maxLength, Latin(f.hint));
             // SIM settings go to the modem, which takes Latin text only.
             TInputController::Attach(*f.target, TInputController::FilterNoCyrillic);
             l->addWidget(*f.target, r++, 1);

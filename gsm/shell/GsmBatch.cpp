@@ -7,12 +7,12 @@
 #include "common/IniFile.h"
 #include "common/MsgFile.h"
 #include "common/ProgramDefaults.h"
-#include "gsm/protocol/DevRetranslator.h"
-#include "gsm/shell/GsmSettings.h"
-#include "gsm/pages/HistoryGrid.h"
 #include "gsm/link/Modem.h"
 #include "gsm/link/OutArray.h"
 #include "gsm/link/PageValues.h"
+#include "gsm/pages/HistoryGrid.h"
+#include "gsm/protocol/DevRetranslator.h"
+#include "gsm/shell/GsmSettings.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,14 +30,6 @@ constexpr int kPumpMs = 5;
 // call that never comes, must not hold it for ever. Longer than the dial
 // passes with their longest waits.
 constexpr qint64 kConnectWaitMs = 300000;
-const QStringList kCommands = {QStringLiteral("identify"), QStringLiteral("read-all"),
-                               QStringLiteral("write-all"), QStringLiteral("history"),
-                               QStringLiteral("sync-time")};
-
-bool TakesFile(const QString& command) {
-    return command == QLatin1String("read-all") || command == QLatin1String("write-all") ||
-           command == QLatin1String("history");
-}
 
 // The consumer side of the output queue without widgets: keeps what the
 // pages would show and notes every red label and error message.
@@ -139,81 +131,61 @@ QList<QStringList> HistoryCells(const Screen& screen) {
     return cells;
 }
 
+// The options and commands; parsing fills o.
+batchargs::Table Arguments(Options& o) {
+    batchargs::Table t;
+    t.valuesMayLookLikeOptions = false;
+    t.helpColumn = 22;
+    t.options = batchargs::DeviceOptions(o.port, o.demo, QStringLiteral("--phone"), o.phone);
+    t.options.insert(
+        t.options.end(),
+        {
+            {"--password", "CODE", "a code",
+             QStringLiteral("device password on a direct link (default %1)")
+                 .arg(QLatin1String(defaults::kMasterKey)),
+             batchargs::Into(o.password)},
+            {"--no-registration", "", "", "do not wait for GSM registration; dial with ATDP",
+             batchargs::Flag(o.registration, false)},
+            {"--log", "FILE", "a file name", "append the link's log to FILE (Windows-1251)",
+             batchargs::Into(o.logFile)},
+        });
+    const QString file = QStringLiteral("a file");
+    t.commands = {
+        {"identify", "", "print the version text and number"},
+        {"read-all", "FILE", "read every page into the settings file FILE", file},
+        {"write-all", "FILE", "write every page from the settings file FILE", file},
+        {"history", "FILE", "save the newest 32 records as a spreadsheet (.xls)", file},
+        {"sync-time", "", "set the device clock from this computer"},
+    };
+    return t;
+}
+
 } // namespace
 
 QString Help() {
-    return QStringLiteral(
-               "Usage: VelkorGSM --batch [--port NAME | --demo] [--phone NUMBER] [--password "
-               "CODE]\n"
-               "                         [--no-registration] [--log FILE] COMMAND\n"
-               "\n"
-               "Connects to the device without a window, runs one command and disconnects.\n"
-               "\n"
-               "  --port NAME         serial port, e.g. /dev/ttyUSB0\n"
-               "  --demo              the built-in demo device instead of a port\n"
-               "  --phone NUMBER      the port has a modem; dial NUMBER first\n"
-               "  --password CODE     device password on a direct link (default %1)\n"
-               "  --no-registration   do not wait for GSM registration; dial with ATDP\n"
-               "  --log FILE          append the link's log to FILE (Windows-1251)\n"
-               "\n"
-               "Commands:\n"
-               "  identify            print the version text and number\n"
-               "  read-all FILE       read every page into the settings file FILE\n"
-               "  write-all FILE      write every page from the settings file FILE\n"
-               "  history FILE        save the newest 32 records as a spreadsheet (.xls)\n"
-               "  sync-time           set the device clock from this computer\n"
-               "\n"
-               "Exit status: 0 success, 1 parameters failed (listed on standard error),\n"
-               "2 connecting failed, 3 bad arguments or files.\n")
-        .arg(QLatin1String(defaults::kMasterKey));
+    Options unused;
+    return batchargs::Help(
+        Arguments(unused),
+        QStringLiteral(
+            "Usage: VelkorGSM --batch [--port NAME | --demo] [--phone NUMBER] [--password CODE]\n"
+            "                         [--no-registration] [--log FILE] COMMAND"),
+        QStringLiteral(
+            "Connects to the device without a window, runs one command and disconnects."),
+        QStringLiteral("Exit status: 0 success, 1 parameters failed (listed on standard error),\n"
+                       "2 connecting failed, 3 bad arguments or files."));
 }
 
 std::optional<Options> Parse(const QStringList& arguments, QString* error) {
     Options o;
-    const auto fail = [error](const QString& why) -> std::optional<Options> {
-        *error = why;
+    const std::optional<batchargs::Parsed> parsed =
+        batchargs::Parse(arguments, Arguments(o), error);
+    if (!parsed)
         return std::nullopt;
-    };
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        const auto value = [&](QString* target) {
-            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--")))
-                return false;
-            *target = arguments[++i];
-            return true;
-        };
-        if (a == QLatin1String("--port")) {
-            if (!value(&o.port))
-                return fail(QStringLiteral("--port needs a port name"));
-        } else if (a == QLatin1String("--demo")) {
-            o.demo = true;
-        } else if (a == QLatin1String("--phone")) {
-            if (!value(&o.phone))
-                return fail(QStringLiteral("--phone needs a telephone number"));
-        } else if (a == QLatin1String("--password")) {
-            if (!value(&o.password))
-                return fail(QStringLiteral("--password needs a code"));
-        } else if (a == QLatin1String("--no-registration")) {
-            o.registration = false;
-        } else if (a == QLatin1String("--log")) {
-            if (!value(&o.logFile))
-                return fail(QStringLiteral("--log needs a file name"));
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return fail(QStringLiteral("unknown option ") + a);
-        } else if (o.command.isEmpty()) {
-            if (!kCommands.contains(a))
-                return fail(QStringLiteral("unknown command ") + a);
-            o.command = a;
-            if (TakesFile(a) && !value(&o.argument))
-                return fail(a + QStringLiteral(" needs a file"));
-        } else {
-            return fail(QStringLiteral("unexpected argument ") + a);
-        }
-    }
-    if (o.command.isEmpty())
-        return fail(QStringLiteral("no command given"));
-    if (o.demo == !o.port.isEmpty())
-        return fail(QStringLiteral("give either --port NAME or --demo"));
+    o.command = parsed->command;
+    o.argument = parsed->argument;
+    *error = batchargs::DeviceProblem(o.port, o.demo);
+    if (!error->isEmpty())
+        return std::nullopt;
     return o;
 }
 

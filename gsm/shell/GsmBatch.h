@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/BatchArgs.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,10 +16,10 @@ class QTextStream;
 namespace gsmbatch {
 
 // Exit statuses, as VelkorQ9's batch mode has them.
-constexpr int kOk = 0;
-constexpr int kParametersFailed = 1;
-constexpr int kConnectFailed = 2;
-constexpr int kUsage = 3;
+using batchargs::kConnectFailed;
+using batchargs::kOk;
+using batchargs::kParametersFailed;
+using batchargs::kUsage;
 
 struct Options {
     QString port;

@@ -1,5 +1,6 @@
 #include "q9/shell/BatchRun.h"
 
+#include "common/BatchArgs.h"
 #include "common/Cp1251.h"
 #include "common/IniFile.h"
 #include "common/ProgramDefaults.h"
@@ -55,18 +56,6 @@ private:
     QTextStream& m_err;
 };
 
-const QStringList kCommands = {QStringLiteral("identify"),  QStringLiteral("read-all"),
-                               QStringLiteral("write-all"), QStringLiteral("send"),
-                               QStringLiteral("sync-time"), QStringLiteral("reboot"),
-                               QStringLiteral("history"),   QStringLiteral("erase-history"),
-                               QStringLiteral("update"),    QStringLiteral("diff")};
-
-bool TakesArgument(const QString& command) {
-    return command == QLatin1String("read-all") || command == QLatin1String("write-all") ||
-           command == QLatin1String("diff") ||
-           command == QLatin1String("send") || command == QLatin1String("history");
-}
-
 // The log's error lines, which say why identification failed.
 void PrintLogErrors(const QTreeWidget& log, QTextStream& err) {
     for (int i = 0; i < log.topLevelItemCount(); ++i) {
@@ -102,112 +91,90 @@ bool ReadHistoryPages(TVQ9FormsController& c, int pages, QList<QStringList>& row
     return c.DeviceController() != nullptr;
 }
 
+// The options and commands; parsing fills o.
+batchargs::Table Arguments(Options& o) {
+    batchargs::Table t;
+    t.options = batchargs::DeviceOptions(o.port, o.demo, QStringLiteral("--modem"), o.modemNumber);
+    t.options.insert(
+        t.options.end(),
+        {
+            {"--master-key", "KEY", "a key",
+             QStringLiteral("access code for firmware that asks for it (default %1)")
+                 .arg(QLatin1String(defaults::kMasterKey)),
+             batchargs::Into(o.masterKey)},
+            {"--battery", "", "", "the board edition that measures the battery charge",
+             batchargs::Flag(o.battery)},
+            {"--log", "FILE", "a file name", "write the activity log to FILE (Windows-1251)",
+             batchargs::Into(o.logFile)},
+            {"--pages", "N", "a number of pages, 1 or more", "",
+             [&o](const QString& v) {
+                 bool ok = false;
+                 o.pages = v.toInt(&ok);
+                 return ok && o.pages >= 1;
+             }},
+            {"--yes", "", "", "", batchargs::Flag(o.yes)},
+            {"--file", "FILE.hex", "a HEX file name", "", batchargs::Into(o.hexFile)},
+        });
+    const QString argument = QStringLiteral("an argument");
+    t.commands = {
+        {"identify", "", "print the version text, V, B and the hardware"},
+        {"read-all", "FILE", "read every page into the settings file FILE", argument},
+        {"write-all", "FILE", "write every page from the settings file FILE", argument},
+        {"diff", "FILE",
+         "print the values the device holds otherwise than the\n"
+         "settings file FILE: section, key, device value, file value,\n"
+         "tab-separated; exit status 1 when there are any",
+         argument},
+        {"send", "TEXT", "send TEXT as the terminal does and print the reply", argument},
+        {"sync-time", "", "set the device clock from this computer"},
+        {"reboot", "", "restart the device"},
+        // The history's file may follow its own options.
+        {"history", "[--pages N] FILE",
+         "read the newest history page and N-1 older ones (default 1)\n"
+         "into FILE, newest first: .xls spreadsheet or .csv (UTF-8)",
+         argument, true},
+        {"erase-history", "--yes", "erase the device's event history"},
+        {"update", "[--file FILE.hex]",
+         "update the firmware: with the carried image offered for\n"
+         "this device, or from an Intel HEX file"},
+    };
+    return t;
+}
+
 } // namespace
 
 QString Help() {
-    return QStringLiteral(
-        "Usage: VelkorQ9 --batch [--port NAME | --demo] [--modem NUMBER] [--master-key KEY]\n"
-        "                        [--battery] [--log FILE] COMMAND\n"
-        "\n"
-        "Connects to the device without a window, runs one command and disconnects\n"
-        "(a device on the cable is restarted then, as the window does).\n"
-        "\n"
-        "  --port NAME        serial port, e.g. /dev/ttyUSB0\n"
-        "  --demo             the built-in demo device instead of a port\n"
-        "  --modem NUMBER     the port has a modem; dial NUMBER first\n"
-        "  --master-key KEY   access code for firmware that asks for it (default %1)\n"
-        "  --battery          the board edition that measures the battery charge\n"
-        "  --log FILE         write the activity log to FILE (Windows-1251)\n"
-        "\n"
-        "Commands:\n"
-        "  identify           print the version text, V, B and the hardware\n"
-        "  read-all FILE      read every page into the settings file FILE\n"
-        "  write-all FILE     write every page from the settings file FILE\n"
-        "  diff FILE          print the values the device holds otherwise than the\n"
-        "                     settings file FILE: section, key, device value, file value,\n"
-        "                     tab-separated; exit status 1 when there are any\n"
-        "  send TEXT          send TEXT as the terminal does and print the reply\n"
-        "  sync-time          set the device clock from this computer\n"
-        "  reboot             restart the device\n"
-        "  history [--pages N] FILE\n"
-        "                     read the newest history page and N-1 older ones (default 1)\n"
-        "                     into FILE, newest first: .xls spreadsheet or .csv (UTF-8)\n"
-        "  erase-history --yes\n"
-        "                     erase the device's event history\n"
-        "  update [--file FILE.hex]\n"
-        "                     update the firmware: with the carried image offered for\n"
-        "                     this device, or from an Intel HEX file\n"
-        "\n"
-        "Exit status: 0 success, 1 parameters failed (listed on standard error), the\n"
-        "update failed or diff found differences, 2 connecting or identifying failed,\n"
-        "3 bad arguments or files, 4 no firmware update offered for the device.\n")
-        .arg(QLatin1String(defaults::kMasterKey));
+    Options unused;
+    return batchargs::Help(
+        Arguments(unused),
+        QStringLiteral(
+            "Usage: VelkorQ9 --batch [--port NAME | --demo] [--modem NUMBER] [--master-key KEY]\n"
+            "                        [--battery] [--log FILE] COMMAND"),
+        QStringLiteral("Connects to the device without a window, runs one command and disconnects\n"
+                       "(a device on the cable is restarted then, as the window does)."),
+        QStringLiteral(
+            "Exit status: 0 success, 1 parameters failed (listed on standard error), the\n"
+            "update failed or diff found differences, 2 connecting or identifying failed,\n"
+            "3 bad arguments or files, 4 no firmware update offered for the device."));
 }
 
 std::optional<Options> Parse(const QStringList& arguments, QString* error) {
     Options o;
     o.masterKey = QString::fromLatin1(defaults::kMasterKey);
+    const std::optional<batchargs::Parsed> parsed =
+        batchargs::Parse(arguments, Arguments(o), error);
+    if (!parsed)
+        return std::nullopt;
+    o.command = parsed->command;
+    o.argument = parsed->argument;
     auto fail = [error](const QString& why) {
         *error = why;
         return std::nullopt;
     };
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        auto value = [&](QString& target) {
-            if (i + 1 >= arguments.size())
-                return false;
-            target = arguments[++i];
-            return true;
-        };
-        if (a == QLatin1String("--port")) {
-            if (!value(o.port))
-                return fail(QStringLiteral("--port needs a port name"));
-        } else if (a == QLatin1String("--demo")) {
-            o.demo = true;
-        } else if (a == QLatin1String("--modem")) {
-            if (!value(o.modemNumber))
-                return fail(QStringLiteral("--modem needs a telephone number"));
-        } else if (a == QLatin1String("--master-key")) {
-            if (!value(o.masterKey))
-                return fail(QStringLiteral("--master-key needs a key"));
-        } else if (a == QLatin1String("--pages")) {
-            QString n;
-            bool ok = false;
-            if (value(n))
-                o.pages = n.toInt(&ok);
-            if (!ok || o.pages < 1)
-                return fail(QStringLiteral("--pages needs a number of pages, 1 or more"));
-        } else if (a == QLatin1String("--yes")) {
-            o.yes = true;
-        } else if (a == QLatin1String("--battery")) {
-            o.battery = true;
-        } else if (a == QLatin1String("--file")) {
-            if (!value(o.hexFile))
-                return fail(QStringLiteral("--file needs a HEX file name"));
-        } else if (a == QLatin1String("--log")) {
-            if (!value(o.logFile))
-                return fail(QStringLiteral("--log needs a file name"));
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return fail(QStringLiteral("unknown option ") + a);
-        } else if (o.command.isEmpty()) {
-            if (!kCommands.contains(a))
-                return fail(QStringLiteral("unknown command ") + a);
-            o.command = a;
-            // The history's file may follow its own options.
-            if (TakesArgument(a) && a != QLatin1String("history") && !value(o.argument))
-                return fail(a + QStringLiteral(" needs an argument"));
-        } else if (o.command == QLatin1String("history") && o.argument.isEmpty()) {
-            o.argument = a;
-        } else {
-            return fail(QStringLiteral("unexpected argument ") + a);
-        }
-    }
-    if (o.command.isEmpty())
-        return fail(QStringLiteral("no command given"));
     if (!o.hexFile.isEmpty() && o.command != QLatin1String("update"))
         return fail(QStringLiteral("--file belongs to the update command"));
-    if (o.demo == !o.port.isEmpty())
-        return fail(QStringLiteral("give either --port NAME or --demo"));
+    if (const QString problem = batchargs::DeviceProblem(o.port, o.demo); !problem.isEmpty())
+        return fail(problem);
     if (o.command == QLatin1String("erase-history") && !o.yes)
         return fail(QStringLiteral("erase-history erases the device history for good: add --yes"));
     if (o.command == QLatin1String("history") && o.argument.isEmpty())
@@ -219,7 +186,8 @@ std::optional<Options> Parse(const QStringList& arguments, QString* error) {
     return o;
 }
 
-int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Environment environment) {
+int Run(const Options& o, QTextStream& out, QTextStream& err,
+        TFormConnect::Environment environment) {
     const bool readsSettings =
         o.command == QLatin1String("write-all") || o.command == QLatin1String("diff");
     if (readsSettings && !QFileInfo(o.argument).isFile()) {
@@ -231,8 +199,8 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Envi
     if (readsSettings) {
         const IniFile settings(o.argument);
         bool hasPage = false;
-        for (const char* section : {"FormCommon", "formATests", "formGPRS", "formWays", "FormLoops",
-                                    "FormEnNumber"})
+        for (const char* section :
+             {"FormCommon", "formATests", "formGPRS", "formWays", "FormLoops", "FormEnNumber"})
             hasPage = hasPage || settings.SectionExists(QLatin1String(section));
         if (!settings.LoadError().isEmpty() || !hasPage) {
             err << "no page settings in " << o.argument << Qt::endl;
@@ -300,7 +268,8 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Envi
     } else if (o.command == QLatin1String("diff")) {
         const auto differences = c.CompareWithFile(o.argument);
         ok = differences && differences->empty();
-        for (const SettingsDifference& d : differences ? *differences : std::vector<SettingsDifference>{})
+        for (const SettingsDifference& d :
+             differences ? *differences : std::vector<SettingsDifference>{})
             out << d.section << '\t' << d.key << '\t' << d.device << '\t' << d.file << Qt::endl;
     } else if (o.command == QLatin1String("send")) {
         QString reply;
@@ -343,7 +312,7 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Envi
     const bool lost = c.DeviceController() == nullptr;
     if (!lost) {
         if (restarted) {
-            c.ReleaseDevice();  // the device restarts already
+            c.ReleaseDevice(); // the device restarts already
             c.SetConnected(false);
         } else {
             c.Disconnect();
@@ -354,7 +323,8 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, TFormConnect::Envi
         PrintLogErrors(*window.tvLog, err);
         return kConnectFailed;
     }
-    const bool failed = !ok || dialogs.parameterErrors > 0 || dialogs.warnings > 0 || dialogs.failures > 0;
+    const bool failed =
+        !ok || dialogs.parameterErrors > 0 || dialogs.warnings > 0 || dialogs.failures > 0;
     return failed ? kParametersFailed : kOk;
 }
 

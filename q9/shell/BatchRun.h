@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/BatchArgs.h"
 #include "q9/shell/fConnect.h"
 
 #include <QString>
@@ -16,11 +17,11 @@ class TVQ9FormsController;
 // disconnect.
 namespace batch {
 
-// Exit statuses.
-constexpr int kOk = 0;
-constexpr int kParametersFailed = 1;
-constexpr int kConnectFailed = 2;
-constexpr int kUsage = 3;
+// Exit statuses: those of both programs, and one of its own.
+using batchargs::kConnectFailed;
+using batchargs::kOk;
+using batchargs::kParametersFailed;
+using batchargs::kUsage;
 constexpr int kNoUpdateOffered = 4;
 
 struct Options {
@@ -31,10 +32,10 @@ struct Options {
     bool battery = false;
     QString logFile;
     QString command;
-    QString argument;  // the file of read-all/write-all/history, the text of send
-    int pages = 1;     // history: the newest page and pages - 1 older ones
-    bool yes = false;  // erase-history: the user's consent, given beforehand
-    QString hexFile;   // update from this Intel HEX file instead of a carried image
+    QString argument; // the file of read-all/write-all/history, the text of send
+    int pages = 1;    // history: the newest page and pages - 1 older ones
+    bool yes = false; // erase-history: the user's consent, given beforehand
+    QString hexFile;  // update from this Intel HEX file instead of a carried image
 };
 
 // Parses the arguments after "--batch"; nullopt with the reason in *error.

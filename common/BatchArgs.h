@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// What the batch modes of both programs share: their exit statuses, and one
+// parser and help layout driven by each program's own table of options and
+// commands, so what the help lists is what the parser takes.
+namespace batchargs {
+
+constexpr int kOk = 0;
+constexpr int kParametersFailed = 1;
+constexpr int kConnectFailed = 2;
+constexpr int kUsage = 3;
+
+struct Option {
+    QString name;  // "--port"
+    QString value; // what it takes, as the help names it ("NAME"); empty for a flag
+    QString needs; // the error's words for a missing or refused value ("a port name")
+    QString help;  // empty: left out of the options' help (a command lists it)
+    // Takes the value (empty for a flag); false refuses it.
+    std::function<bool(const QString& value)> take;
+};
+
+struct Command {
+    // needs: the words of "NAME needs ..." when its argument is missing; empty
+    // when it takes none. argumentLater: the argument may follow later options
+    // instead of the name; the program checks it is there.
+    Command(QString commandName, QString commandUsage, QString commandHelp,
+            QString argumentNeeds = {}, bool later = false)
+        : name(std::move(commandName)), usage(std::move(commandUsage)),
+          help(std::move(commandHelp)), needs(std::move(argumentNeeds)), argumentLater(later) {}
+
+    QString name;
+    QString usage; // what follows the name in the help ("FILE", "[--pages N] FILE")
+    QString help;
+    QString needs;
+    bool argumentLater;
+};
+
+struct Table {
+    std::vector<Option> options;
+    std::vector<Command> commands;
+    // A value may itself begin with "--" (else such a word counts as missing).
+    bool valuesMayLookLikeOptions = true;
+    int helpColumn = 21;
+};
+
+struct Parsed {
+    QString command;
+    QString argument;
+};
+
+// Options anywhere; the first other word is the command, then its argument.
+// nullopt with the reason in *error.
+std::optional<Parsed> Parse(const QStringList& arguments, const Table& table, QString* error);
+
+// Takers for the usual kinds of option: a text, and a flag that sets a value.
+std::function<bool(const QString&)> Into(QString& target);
+std::function<bool(const QString&)> Flag(bool& target, bool value = true);
+
+// How both programs reach a device: a port, the demo device, and a modem on
+// the port to dial through (its option named by each program).
+std::vector<Option> DeviceOptions(QString& port, bool& demo, const QString& modemOption,
+                                  QString& number);
+// Why the device options do not name exactly one device; empty when they do.
+QString DeviceProblem(const QString& port, bool demo);
+
+// The whole help: usage lines, what the program does, the options, the
+// commands and the exit statuses, each a paragraph.
+QString Help(const Table& table, const QString& usage, const QString& about,
+             const QString& exitStatus);
+
+// The listed options' and the commands' help lines, each text at the table's
+// column (on a line of its own after a long name) and its further lines under it.
+QString OptionsHelp(const Table& table);
+QString CommandsHelp(const Table& table);
+
+} // namespace batchargs

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "gsm/protocol/DevRetranslator.h"
 #include "gsm/forms/GsmForm.h"
-#include "gsm/link/Modem.h"
 #include "gsm/forms/OutApply.h"
+#include "gsm/link/Modem.h"
 #include "gsm/link/OutArray.h"
 #include "gsm/link/PageValues.h"
+#include "gsm/protocol/DevRetranslator.h"
 
 #include <QFile>
 #include <QMainWindow>
@@ -114,6 +114,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The pages a settings operation covers, in their order.
+    static constexpr TPage kSettingsPages[] = {TPage::Common, TPage::Channels, TPage::GPRS,
+                                               TPage::Phones};
+    static constexpr TPage kDefaultsPages[] = {TPage::Common, TPage::Channels, TPage::GPRS,
+                                               TPage::Phones, TPage::Sh};
+
     void CreateActions();
     void CreateToolBar();
     void CreateStatusBar();

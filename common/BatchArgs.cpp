@@ -18,12 +18,12 @@ QString HelpLine(const QString& left, const QString& text, int column) {
 
 } // namespace
 
-std::optional<Parsed> Parse(const QStringList& arguments, const Table& table, QString* error) {
-    Parsed parsed;
+bool Parse(const QStringList& arguments, const Table& table, QString* error) {
+    QString name, argument;
     const Command* command = nullptr;
-    const auto fail = [error](const QString& why) -> std::optional<Parsed> {
+    const auto fail = [error](const QString& why) {
         *error = why;
-        return std::nullopt;
+        return false;
     };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
@@ -48,18 +48,25 @@ std::optional<Parsed> Parse(const QStringList& arguments, const Table& table, QS
             if (known == table.commands.end())
                 return fail(QStringLiteral("unknown command ") + a);
             command = &*known;
-            parsed.command = a;
-            if (!command->needs.isEmpty() && !command->argumentLater && !value(parsed.argument))
+            name = a;
+            if (!command->needs.isEmpty() && !command->argumentLater && !value(argument))
                 return fail(a + QStringLiteral(" needs ") + command->needs);
-        } else if (command->argumentLater && parsed.argument.isEmpty()) {
-            parsed.argument = a;
+        } else if (command->argumentLater && argument.isEmpty()) {
+            argument = a;
         } else {
             return fail(QStringLiteral("unexpected argument ") + a);
         }
     }
     if (!command)
         return fail(QStringLiteral("no command given"));
-    return parsed;
+    if (table.command)
+        *table.command = name;
+    if (table.argument)
+        *table.argument = argument;
+    for (const auto& check : table.checks)
+        if (const QString problem = check(); !problem.isEmpty())
+            return fail(problem);
+    return true;
 }
 
 QString OptionsHelp(const Table& table) {
@@ -105,11 +112,10 @@ QString DeviceProblem(const QString& port, bool demo) {
     return demo == port.isEmpty() ? QString() : QStringLiteral("give either --port NAME or --demo");
 }
 
-QString Help(const Table& table, const QString& usage, const QString& about,
-             const QString& exitStatus) {
+QString Help(const Table& table) {
     const QChar n = QLatin1Char('\n');
-    return usage + n + n + about + n + n + OptionsHelp(table) + n + QStringLiteral("Commands:\n") +
-           CommandsHelp(table) + n + exitStatus + n;
+    return table.usage + n + n + table.about + n + n + OptionsHelp(table) + n +
+           QStringLiteral("Commands:\n") + CommandsHelp(table) + n + table.exitStatus + n;
 }
 
 } // namespace batchargs

@@ -42,22 +42,43 @@ struct Command {
     bool argumentLater;
 };
 
+// The whole help (Help) has the usage lines, what the program does, the
+// options, the commands and the exit statuses, each a paragraph.
 struct Table {
+    QString usage;      // the usage lines
+    QString about;      // what the program does
+    QString exitStatus; // what its exit statuses mean
     std::vector<Option> options;
     std::vector<Command> commands;
     // A value may itself begin with "--" (else such a word counts as missing).
     bool valuesMayLookLikeOptions = true;
     int helpColumn = 21;
-};
-
-struct Parsed {
-    QString command;
-    QString argument;
+    // Where the command and its argument go.
+    QString* command = nullptr;
+    QString* argument = nullptr;
+    // Run in order once every word is taken; the first text one gives is the error.
+    std::vector<std::function<QString()>> checks;
 };
 
 // Options anywhere; the first other word is the command, then its argument.
-// nullopt with the reason in *error.
-std::optional<Parsed> Parse(const QStringList& arguments, const Table& table, QString* error);
+// False with the reason in *error.
+bool Parse(const QStringList& arguments, const Table& table, QString* error);
+
+// A program's parser and help from its table builder, which points the
+// table's options at the fields of the program's options.
+template <class Options>
+std::optional<Options> ParseInto(const QStringList& arguments, Table (*build)(Options&),
+                                 QString* error) {
+    Options options;
+    if (!Parse(arguments, build(options), error))
+        return std::nullopt;
+    return options;
+}
+QString Help(const Table& table);
+template <class Options> QString HelpOf(Table (*build)(Options&)) {
+    Options unused;
+    return Help(build(unused));
+}
 
 // Takers for the usual kinds of option: a text, and a flag that sets a value.
 std::function<bool(const QString&)> Into(QString& target);
@@ -69,11 +90,6 @@ std::vector<Option> DeviceOptions(QString& port, bool& demo, const QString& mode
                                   QString& number);
 // Why the device options do not name exactly one device; empty when they do.
 QString DeviceProblem(const QString& port, bool demo);
-
-// The whole help: usage lines, what the program does, the options, the
-// commands and the exit statuses, each a paragraph.
-QString Help(const Table& table, const QString& usage, const QString& about,
-             const QString& exitStatus);
 
 // The listed options' and the commands' help lines, each text at the table's
 // column (on a line of its own after a long name) and its further lines under it.

@@ -131,9 +131,20 @@ QList<QStringList> HistoryCells(const Screen& screen) {
     return cells;
 }
 
-// The options and commands; parsing fills o.
+// The options, commands and checks; parsing fills o.
 batchargs::Table Arguments(Options& o) {
     batchargs::Table t;
+    t.command = &o.command;
+    t.argument = &o.argument;
+    t.checks = {[&o] { return batchargs::DeviceProblem(o.port, o.demo); }};
+    t.usage = QStringLiteral(
+        "Usage: VelkorGSM --batch [--port NAME | --demo] [--phone NUMBER] [--password CODE]\n"
+        "                         [--no-registration] [--log FILE] COMMAND");
+    t.about = QStringLiteral(
+        "Connects to the device without a window, runs one command and disconnects.");
+    t.exitStatus =
+        QStringLiteral("Exit status: 0 success, 1 parameters failed (listed on standard error),\n"
+                       "2 connecting failed, 3 bad arguments or files.");
     t.valuesMayLookLikeOptions = false;
     t.helpColumn = 22;
     t.options = batchargs::DeviceOptions(o.port, o.demo, QStringLiteral("--phone"), o.phone);
@@ -163,30 +174,11 @@ batchargs::Table Arguments(Options& o) {
 } // namespace
 
 QString Help() {
-    Options unused;
-    return batchargs::Help(
-        Arguments(unused),
-        QStringLiteral(
-            "Usage: VelkorGSM --batch [--port NAME | --demo] [--phone NUMBER] [--password CODE]\n"
-            "                         [--no-registration] [--log FILE] COMMAND"),
-        QStringLiteral(
-            "Connects to the device without a window, runs one command and disconnects."),
-        QStringLiteral("Exit status: 0 success, 1 parameters failed (listed on standard error),\n"
-                       "2 connecting failed, 3 bad arguments or files."));
+    return batchargs::HelpOf(Arguments);
 }
 
 std::optional<Options> Parse(const QStringList& arguments, QString* error) {
-    Options o;
-    const std::optional<batchargs::Parsed> parsed =
-        batchargs::Parse(arguments, Arguments(o), error);
-    if (!parsed)
-        return std::nullopt;
-    o.command = parsed->command;
-    o.argument = parsed->argument;
-    *error = batchargs::DeviceProblem(o.port, o.demo);
-    if (!error->isEmpty())
-        return std::nullopt;
-    return o;
+    return batchargs::ParseInto(arguments, Arguments, error);
 }
 
 int Run(const Options& o, QTextStream& out, QTextStream& err, const StartDemo& startDemo,

@@ -91,9 +91,22 @@ bool ReadHistoryPages(TVQ9FormsController& c, int pages, QList<QStringList>& row
     return c.DeviceController() != nullptr;
 }
 
-// The options and commands; parsing fills o.
+// The options, commands and checks; parsing fills o.
 batchargs::Table Arguments(Options& o) {
+    o.masterKey = QString::fromLatin1(defaults::kMasterKey);
     batchargs::Table t;
+    t.command = &o.command;
+    t.argument = &o.argument;
+    t.usage = QStringLiteral(
+        "Usage: VelkorQ9 --batch [--port NAME | --demo] [--modem NUMBER] [--master-key KEY]\n"
+        "                        [--battery] [--log FILE] COMMAND");
+    t.about =
+        QStringLiteral("Connects to the device without a window, runs one command and disconnects\n"
+                       "(a device on the cable is restarted then, as the window does).");
+    t.exitStatus = QStringLiteral(
+        "Exit status: 0 success, 1 parameters failed (listed on standard error), the\n"
+        "update failed or diff found differences, 2 connecting or identifying failed,\n"
+        "3 bad arguments or files, 4 no firmware update offered for the device.");
     t.options = batchargs::DeviceOptions(o.port, o.demo, QStringLiteral("--modem"), o.modemNumber);
     t.options.insert(
         t.options.end(),
@@ -138,52 +151,42 @@ batchargs::Table Arguments(Options& o) {
          "update the firmware: with the carried image offered for\n"
          "this device, or from an Intel HEX file"},
     };
+    const auto history = [&o] { return o.command == QLatin1String("history"); };
+    t.checks = {
+        [&o] {
+            return !o.hexFile.isEmpty() && o.command != QLatin1String("update")
+                       ? QStringLiteral("--file belongs to the update command")
+                       : QString();
+        },
+        [&o] { return batchargs::DeviceProblem(o.port, o.demo); },
+        [&o] {
+            return o.command == QLatin1String("erase-history") && !o.yes
+                       ? QStringLiteral(
+                             "erase-history erases the device history for good: add --yes")
+                       : QString();
+        },
+        [&o, history] {
+            return history() && o.argument.isEmpty() ? QStringLiteral("history needs a file")
+                                                     : QString();
+        },
+        [&o, history] {
+            return history() && !o.argument.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive) &&
+                           !o.argument.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)
+                       ? QStringLiteral("history writes a .xls or a .csv file")
+                       : QString();
+        },
+    };
     return t;
 }
 
 } // namespace
 
 QString Help() {
-    Options unused;
-    return batchargs::Help(
-        Arguments(unused),
-        QStringLiteral(
-            "Usage: VelkorQ9 --batch [--port NAME | --demo] [--modem NUMBER] [--master-key KEY]\n"
-            "                        [--battery] [--log FILE] COMMAND"),
-        QStringLiteral("Connects to the device without a window, runs one command and disconnects\n"
-                       "(a device on the cable is restarted then, as the window does)."),
-        QStringLiteral(
-            "Exit status: 0 success, 1 parameters failed (listed on standard error), the\n"
-            "update failed or diff found differences, 2 connecting or identifying failed,\n"
-            "3 bad arguments or files, 4 no firmware update offered for the device."));
+    return batchargs::HelpOf(Arguments);
 }
 
 std::optional<Options> Parse(const QStringList& arguments, QString* error) {
-    Options o;
-    o.masterKey = QString::fromLatin1(defaults::kMasterKey);
-    const std::optional<batchargs::Parsed> parsed =
-        batchargs::Parse(arguments, Arguments(o), error);
-    if (!parsed)
-        return std::nullopt;
-    o.command = parsed->command;
-    o.argument = parsed->argument;
-    auto fail = [error](const QString& why) {
-        *error = why;
-        return std::nullopt;
-    };
-    if (!o.hexFile.isEmpty() && o.command != QLatin1String("update"))
-        return fail(QStringLiteral("--file belongs to the update command"));
-    if (const QString problem = batchargs::DeviceProblem(o.port, o.demo); !problem.isEmpty())
-        return fail(problem);
-    if (o.command == QLatin1String("erase-history") && !o.yes)
-        return fail(QStringLiteral("erase-history erases the device history for good: add --yes"));
-    if (o.command == QLatin1String("history") && o.argument.isEmpty())
-        return fail(QStringLiteral("history needs a file"));
-    if (o.command == QLatin1String("history") &&
-        !o.argument.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive) &&
-        !o.argument.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-        return fail(QStringLiteral("history writes a .xls or a .csv file"));
-    return o;
+    return batchargs::ParseInto(arguments, Arguments, error);
 }
 
 int Run(const Options& o, QTextStream& out, QTextStream& err,

@@ -8,6 +8,7 @@ struct Taken {
     QString port;
     bool demo = false;
     int pages = 1;
+    QString command, argument;
 };
 
 batchargs::Table Table(Taken& t, bool dashValues) {
@@ -27,6 +28,13 @@ batchargs::Table Table(Taken& t, bool dashValues) {
              return ok && t.pages > 0;
          }},
     };
+    table.command = &t.command;
+    table.argument = &t.argument;
+    // Run once every word is taken, in order.
+    table.checks = {
+        [&t] { return batchargs::DeviceProblem(t.port, t.demo); },
+        [&t] { return t.pages > 9 ? QStringLiteral("too many pages") : QString(); },
+    };
     table.commands = {
         {"identify", "", "print the version"},
         {"send", "TEXT", "send TEXT", "an argument"},
@@ -44,14 +52,18 @@ TEST(BatchArgs, ParsesOrSaysWhatIsWrong) {
     const Case cases[] = {
         {{"--demo", "identify"}, true, "identify", "", ""},
         {{"send", "+v", "--demo"}, true, "send", "+v", ""},
+        {{"identify"}, true, "", "", "give either --port NAME or --demo"},
+        {{"--demo", "--port", "p", "identify"}, true, "", "", "give either --port NAME or --demo"},
+        {{"--demo", "--pages", "10", "identify"}, true, "", "", "too many pages"},
+        {{"--pages", "10", "identify"}, true, "", "", "give either --port NAME or --demo"},
         // A value that looks like an option: taken by one program, missing for the other.
         {{"--demo", "send", "--x"}, true, "send", "--x", ""},
         {{"--demo", "send", "--x"}, false, "", "", "send needs an argument"},
         {{"--port", "--demo", "identify"}, false, "", "", "--port needs a port name"},
         {{"--port"}, true, "", "", "--port needs a port name"},
         // The history's file may follow its own options, or be left for the program to ask.
-        {{"history", "--pages", "3", "h.xls"}, true, "history", "h.xls", ""},
-        {{"history", "--pages", "3"}, true, "history", "", ""},
+        {{"--demo", "history", "--pages", "3", "h.xls"}, true, "history", "h.xls", ""},
+        {{"--demo", "history", "--pages", "3"}, true, "history", "", ""},
         {{"history", "--pages", "0", "h.xls"}, true, "", "", "--pages needs a number of pages"},
         {{"history", "a.xls", "b.xls"}, true, "", "", "unexpected argument b.xls"},
         {{"identify", "extra"}, true, "", "", "unexpected argument extra"},
@@ -63,18 +75,19 @@ TEST(BatchArgs, ParsesOrSaysWhatIsWrong) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         Taken taken;
         QString error;
-        const auto parsed = batchargs::Parse(c.args, Table(taken, c.dashValues), &error);
+        const bool parsed = batchargs::Parse(c.args, Table(taken, c.dashValues), &error);
         EXPECT_EQ(error, c.error);
-        ASSERT_EQ(parsed.has_value(), c.error.isEmpty());
+        EXPECT_EQ(parsed, c.error.isEmpty());
         if (parsed) {
-            EXPECT_EQ(parsed->command, c.command);
-            EXPECT_EQ(parsed->argument, c.argument);
+            EXPECT_EQ(taken.command, c.command);
+            EXPECT_EQ(taken.argument, c.argument);
         }
     }
     Taken taken;
     QString error;
     ASSERT_TRUE(batchargs::Parse({"--port", "/dev/ttyUSB0", "history", "--pages", "4", "h.csv"},
-                                 Table(taken, true), &error));
+                                 Table(taken, true), &error))
+        << error.toStdString();
     EXPECT_EQ(taken.port, "/dev/ttyUSB0");
     EXPECT_EQ(taken.pages, 4);
     EXPECT_FALSE(taken.demo);

@@ -45,6 +45,8 @@ void TFormProgress::Start(int count) {
 
 void TFormProgress::ProcessMessages() { QApplication::processEvents(); }
 
+void TQuietProgress::ProcessMessages() { QApplication::processEvents(); }
+
 void TFormProgress::Show() {
     if (!isVisible()) {
         PlaceOverlay(*this, kOpacity);

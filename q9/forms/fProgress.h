@@ -31,6 +31,21 @@ private:
     bool m_cancelled = false;
 };
 
+// The same steps and cancel flag with no window, for runs nobody watches.
+class TQuietProgress final : public TProgress {
+public:
+    void Start(int) override { m_cancelled = false; }
+    bool Cancelled() const override { return m_cancelled; }
+    void ProcessMessages() override;
+    void Show() override {}
+    void StepIt() override {}
+    void Hide() override {}
+    void Cancel() override { m_cancelled = true; }
+
+private:
+    bool m_cancelled = false;
+};
+
 // Centres a small window on its parent (or the screen) and gives it the
 // translucency of the program's overlays.
 void PlaceOverlay(QWidget& window, double opacity);

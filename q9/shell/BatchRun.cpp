@@ -224,6 +224,7 @@ int Run(const Options& o, QTextStream& out, QTextStream& err,
     const QString folder = scratch.path() + QLatin1Char('/');
     BatchDialogs dialogs(err);
     TFormMain window(dialogs, folder, QString());
+    window.SetWindowless(true);
     window.SetController(
         std::make_unique<TVQ9FormsController>(window, dialogs, folder, std::move(environment)));
     TVQ9FormsController& c = *window.Controller();

@@ -451,7 +451,8 @@ bool TVQ9FormsController::EraseHistoryWithWaiting() {
     BeginOperation();
     {
         TFormWaiting waiting(&m_main);
-        waiting.show();
+        if (!m_main.Windowless())
+            waiting.show();
         Host().SetBusyCursor(true);
         QApplication::processEvents();
         try {

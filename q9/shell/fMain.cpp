@@ -168,6 +168,8 @@ void TFormMain::SetBusyCursor(bool busy) {
 void TFormMain::ShowWarning(const QString& text) { m_dialogs.Warning(this, text); }
 
 std::unique_ptr<TProgress> TFormMain::CreateProgress() {
+    if (m_windowless)
+        return std::make_unique<TQuietProgress>();
     return std::make_unique<TFormProgress>(this);
 }
 

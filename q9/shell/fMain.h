@@ -34,6 +34,9 @@ public:
     // Takes the page controller and wires every command to it.
     void SetController(std::unique_ptr<TVQ9FormsController> controller);
     TVQ9FormsController* Controller() const { return m_controller.get(); }
+    // A run without a window (batch mode): no progress or waiting window shows.
+    void SetWindowless(bool on) { m_windowless = on; }
+    bool Windowless() const { return m_windowless; }
 
     // TControllerHost
     void SetPollTimer(bool on) override;
@@ -83,6 +86,7 @@ private:
     TMsgFile* m_msgFile = nullptr;
     int m_batteryMode = 0;
     bool m_updateUnlocked = false;
+    bool m_windowless = false;
     bool m_closePending = false;
     // The update window stands apart from this window, which it disables.
     std::unique_ptr<TformUpdateIns> m_updateIns;

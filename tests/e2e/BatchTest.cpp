@@ -137,6 +137,15 @@ TEST(Batch, ReadAllThenWriteAllThroughTheSettingsFile) {
     EXPECT_TRUE(written.contains("\t+o1A2B\r"));
 }
 
+// Nobody watches a batch run: the progress window stays unshown, so the
+// platform is never asked to raise one.
+TEST(Batch, ShowsNoWindow) {
+    QTemporaryDir dir;
+    const Result r = RunProgram({"--demo", "read-all", dir.filePath("q9.txt")});
+    EXPECT_EQ(r.status, batch::kOk) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("raise()")) << r.err.toStdString();
+}
+
 TEST(Batch, DiffPrintsTheDifferencesAndSaysByItsStatus) {
     QTemporaryDir dir;
     const QString settings = dir.filePath("device.ini");

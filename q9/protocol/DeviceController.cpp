@@ -221,8 +221,8 @@ bool TDeviceController::DeleteHistory() {
     try {
         m_device->LogText(QStringLiteral("Удаление истории!"));
         const Firmware& fw = m_firmware;
-        ok = true;
-        if ((fw.V >= 3 && fw.B >= 100) || fw.V > 4)
+        // Firmware without an erase command keeps its history: that is no success.
+        if (fw.ExtendedErase())
             ok = m_device->EraseHistory();
         else if (fw.IsCompact())
             ok = m_device->EraseHistoryCompact();

@@ -10,6 +10,9 @@ struct Firmware {
     bool IsCompact() const { return V == 2 && (B == 35 || B == 41); }
     // Spelled-out word set.
     bool IsExtended() const { return (V > 2 && B > 99) || V > 4; }
+    // Firmware that knows an erase command for its history.
+    bool ErasesHistory() const { return ExtendedErase() || IsCompact(); }
+    bool ExtendedErase() const { return (V >= 3 && B >= 100) || V > 4; }
 };
 
 // Which word set a parameter operation speaks.

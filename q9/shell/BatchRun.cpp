@@ -291,9 +291,14 @@ int Run(const Options& o, QTextStream& out, QTextStream& err,
                 err << "cannot write " << o.argument << ": " << error << Qt::endl;
         }
     } else if (o.command == QLatin1String("erase-history")) {
-        ok = c.EraseHistoryWithWaiting();
-        if (!ok)
-            err << "the device did not confirm the erase" << Qt::endl;
+        if (!c.DeviceController()->GetFirmware().ErasesHistory()) {
+            ok = false;
+            err << "this firmware cannot erase its history" << Qt::endl;
+        } else {
+            ok = c.EraseHistoryWithWaiting();
+            if (!ok)
+                err << "the device did not confirm the erase" << Qt::endl;
+        }
     } else if (o.command == QLatin1String("sync-time")) {
         c.SyncTime();
     } else if (o.command == QLatin1String("reboot")) {

@@ -29,6 +29,9 @@
 #include <QTreeWidget>
 
 namespace {
+
+const QString kCannotEraseHistory =
+    QStringLiteral("Эта версия прошивки не умеет стирать историю: история осталась на месте.");
 constexpr quint32 kKeepAliveIdleMs = 20000;
 }
 
@@ -445,6 +448,11 @@ bool TVQ9FormsController::EraseHistoryWithWaiting() {
     constexpr int kSlowFlashWaitMs = 60000;
     if (!DeviceController() || Busy())
         return false;
+    if (!DeviceController()->GetFirmware().ErasesHistory()) {
+        // Nothing is sent, so the pages keep what they show.
+        Dialogs().Warning(&m_main, kCannotEraseHistory);
+        return false;
+    }
     auto* page = static_cast<TFormHistory*>(Page(History));
     bool lost = false;
     bool erased = false;

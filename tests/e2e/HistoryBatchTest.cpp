@@ -2,6 +2,7 @@
 #include "q9/shell/BatchRun.h"
 
 #include "q9/history/BiffWalker.h"
+#include "sim/Simulator.h"
 
 #include <QFile>
 #include <QProcess>
@@ -63,4 +64,18 @@ TEST(BatchHistory, BadArgumentsAndTheEraseConsent) {
     EXPECT_EQ(RunBatch({"--demo", "history", dir.filePath("no/such/h.xls")}, &err),
               batch::kParametersFailed);
     EXPECT_TRUE(err.contains("no/such/h.xls"));
+}
+
+TEST(BatchHistory, EraseOnFirmwareWithoutTheCommandFails) {
+    SimOptions options;
+    options.firmware = QStringLiteral("REV 11.004.099");
+    options.latencyMs = 0;
+    options.baud = 0;
+    Simulator sim(options);
+    QString err;
+    ASSERT_TRUE(sim.Start(&err)) << err.toStdString();
+    EXPECT_EQ(RunBatch({"--port", sim.PortName(), "erase-history", "--yes"}, &err),
+              batch::kParametersFailed);
+    EXPECT_TRUE(err.contains("this firmware cannot erase its history")) << err.toStdString();
+    EXPECT_TRUE(sim.ReceivedFrames().filter("erase", Qt::CaseInsensitive).isEmpty());
 }

@@ -99,6 +99,26 @@ TEST(HistoryShell, EraseTheDeviceRefusesIsReportedAsNotDone) {
     EXPECT_FALSE(r.c->Busy());
 }
 
+// Firmware without an erase command: nothing is sent, the grids keep what
+// they show, and the user is told instead of a silent "done".
+TEST(HistoryShell, EraseOnFirmwareWithoutTheCommandSaysSoAndKeepsThePage) {
+    for (const char* firmware : {"REV 11.004.099", "REV 11.002.040"}) {
+        SCOPED_TRACE(firmware);
+        ShellRig r(firmware);
+        ASSERT_NE(r.c->DeviceController(), nullptr);
+        r.page->StringGrid1->setItem(1, 0, new QTableWidgetItem(QStringLiteral("17")));
+        r.sim.ClearLog();
+        r.dialogs.warnings.clear();
+        EXPECT_FALSE(r.c->EraseHistoryWithWaiting());
+        EXPECT_TRUE(r.sim.ReceivedFrames().filter("erase", Qt::CaseInsensitive).isEmpty())
+            << r.sim.ReceivedFrames().join(' ').toStdString();
+        EXPECT_EQ(r.page->Row(r.page->StringGrid1, 1)[0], "17");
+        ASSERT_EQ(r.dialogs.warnings.size(), 1);
+        EXPECT_TRUE(r.dialogs.warnings[0].contains("не умеет стирать историю"));
+        EXPECT_FALSE(r.c->Busy());
+    }
+}
+
 TEST(HistoryShell, LayoutAndButtonsFollowTheLink) {
     ShellRig r("REV 11.004.335");
     EXPECT_FALSE(r.page->StringGrid1->isHidden());

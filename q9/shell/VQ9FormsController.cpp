@@ -430,8 +430,10 @@ void TVQ9FormsController::HistoryPage(bool older) {
         });
     } catch (const TCommException&) {
         lost = true;
+    } catch (const TStopException&) {
+        // "Отмена" ends the paging, a whole "read all" too; the rows read so far stay.
+        page->StopFlag = true;
     } catch (...) {
-        // "Отмена" ends the paging; the rows read so far stay.
     }
     EndOperation();
     if (lost) {

@@ -1,3 +1,4 @@
+#include "q9/forms/fProgress.h"
 #include "q9/history/HistoryDecode.h"
 #include "q9/history/fHistory.h"
 #include "q9/shell/VQ9FormsController.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -166,4 +168,19 @@ TEST(HistoryShell, ReadAllStopsOnEscAndWithoutALink) {
     r.c->Disconnect();
     r.page->ReadAllBackwards(); // returns at once: the button is off with the link
     EXPECT_FALSE(r.page->StopFlag);
+}
+
+TEST(HistoryShell, CancelInTheProgressWindowEndsTheWholeReadAll) {
+    ShellRig r("REV 11.004.335");
+    r.ReadHistory();
+    ASSERT_EQ(r.page->PageStart, 88);
+    // "Отмена" as soon as the first older page shows its progress window.
+    QTimer::singleShot(0, r.window.get(), [&r] {
+        if (auto* progress = r.window->findChild<TFormProgress*>())
+            progress->CancelButton()->click();
+    });
+    r.page->ReadAllBackwards();
+    EXPECT_TRUE(r.page->StopFlag);
+    EXPECT_GE(r.page->PageStart, 56); // no page after the cancelled one
+    EXPECT_FALSE(r.c->Busy());
 }

@@ -11,6 +11,8 @@ namespace {
 constexpr int kRowsPerPage = 0x1000;
 constexpr int kDataRecord = 0x00;
 constexpr int kEndRecord = 0x01;
+constexpr int kSegmentAddressRecord = 0x02;
+constexpr int kUpperAddressRecord = 0x04;
 const QString kEmptyCell = QStringLiteral("FF");
 
 bool IsHex(const QString& text) {
@@ -55,6 +57,15 @@ HexRows ReadHexLines(const QStringList& lines) {
         const int type = record.mid(6, 2).toInt(nullptr, 16);
         if (type == kEndRecord)
             break;
+        if (type == kSegmentAddressRecord || type == kUpperAddressRecord) {
+            if (count != 2)
+                return stop(at, QStringLiteral("not a HEX record"));
+            // Toolchains open with an upper address of 0; one past the first
+            // 64 KiB leads to what this loader does not flash (configuration words).
+            if (record.mid(8, 4).toInt(nullptr, 16) != 0)
+                return stop(at, QStringLiteral("address beyond the first 64 KiB"), false);
+            continue;
+        }
         if (type != kDataRecord)
             return stop(at, QStringLiteral("unsupported record type"));
 

@@ -53,6 +53,7 @@ TEST(HexFile, ReadingStopsAtTheFirstUnsoundLine) {
         QStringList lines;
         QStringList labels;
         int stopLine;
+        bool endsImage = false; // stops as an image's program memory ends, not damaged
     };
     QString badSum = Record(0x20, QByteArray(16, 3));
     badSum[badSum.size() - 1] = badSum.endsWith('0') ? '1' : '0';
@@ -63,7 +64,21 @@ TEST(HexFile, ReadingStopsAtTheFirstUnsoundLine) {
         {"address jump",
          Rows(0, 2) << Record(0x40, QByteArray(16, 9)) << Rows(5, 1),
          {"0000", "0001"},
-         3},
+         3,
+         true},
+        // As PIC18 toolchains write it: an upper address of 0 first, the
+        // configuration words at 0x300000 last.
+        {"upper address records",
+         QStringList{":020000040000FA"} << Rows(0, 2) << ":020000040030CA"
+                                        << Record(0, QByteArray(8, 7)) << ":00000001FF",
+         {"0000", "0001"},
+         4,
+         true},
+        {"segment address 0",
+         QStringList{":020000020000FC"} << Rows(0, 1) << ":00000001FF",
+         {"0000"},
+         0},
+        {"upper address of four bytes", QStringList{":0400000400000000F8"} << Rows(0, 1), {}, 1},
         {"bad checksum", Rows(0, 2) << badSum, {"0000", "0001"}, 3},
         {"non-hex character", Rows(0, 2) << nonHex, {"0000", "0001"}, 3},
         {"short record",
@@ -84,7 +99,7 @@ TEST(HexFile, ReadingStopsAtTheFirstUnsoundLine) {
         EXPECT_EQ(rows.stopLine, c.stopLine);
         EXPECT_EQ(rows.stopReason.isEmpty(), c.stopLine == 0);
         // Only a damaged line keeps the file from being flashed; a jump ends the image.
-        EXPECT_EQ(rows.damaged, c.stopLine != 0 && std::string(c.name) != "address jump");
+        EXPECT_EQ(rows.damaged, c.stopLine != 0 && !c.endsImage);
     }
     const HexRows halves =
         ReadHexLines(QStringList{Record(0, QByteArray(8, 1)), Record(8, QByteArray(8, 2))});

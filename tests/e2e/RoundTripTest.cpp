@@ -227,7 +227,7 @@ Values Fill(Filler& f, bool compact, const QStringList& names) {
         else if (name.startsWith("EngineeringNumber"))
             value = compact ? f.Phone("0123456789", 10, 15) : f.Phone("0123456789+", 30, 30);
         else if (name == "SystemEvents") {
-            const QString delay = f.Coin() ? "FF" : Hex(4 * f.Int(1, 63), 2);
+            const QString delay = f.Coin() ? "FF" : Hex(f.Int(0, 4 * 63), 2);
             value = delay + delay + f.Flag() +
                     f.Times([](int m) { return Hex(m / 60, 2) + Hex(m % 60, 2); }, "FFFF").join("");
         } else if (name == "BatteryLogic")
@@ -318,6 +318,15 @@ const Normalisation kNormalisations[] = {
                                               "1000008000", "0500009000", "1000008000",
                                               "0500009000", "1000008000"};
          return compact ? b.left(2) + timing[name.right(1).toInt()] + b.mid(12) : b;
+     }},
+    {"SystemEvents", "mains-loss delay rounded down to whole minutes, at least one",
+     "the page shows the delay in whole minutes, kept within 1 to 63",
+     [](const QString&, const QString& b, const Values&, bool) {
+         if (b.startsWith("FF"))
+             return b;
+         const int minutes = std::max(1, b.left(2).toInt(nullptr, 16) * 15 / 60);
+         const QString delay = Hex(minutes * 60 / 15, 2);
+         return delay + delay + b.mid(4);
      }},
     {"AdditionalAutoTest", "0000 becomes FFFF",
      "an additional auto-test at 0:00 is written as none",

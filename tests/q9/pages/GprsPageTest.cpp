@@ -352,9 +352,9 @@ TEST(GprsPage, PausesAndPasswordFollowEveryChangeWithoutWaitingForEditingToFinis
         const char* shown;
     };
     const Case cases[] = {
-        {"etPauseGPRS", false, "30", "060"},     {"etPauseGPRS", false, "900", "600"},
-        {"etPauseGPRS", true, "700", "600"},     {"etPauseServer", false, "5", "015"},
-        {"etPauseServer", true, "010", "015"},   {"etSIM1SPSWD", false, "ab", "ab000000"},
+        {"etPauseGPRS", false, "30", "060"},       {"etPauseGPRS", false, "900", "600"},
+        {"etPauseGPRS", true, "700", "600"},       {"etPauseServer", false, "5", "015"},
+        {"etPauseServer", true, "010", "015"},     {"etSIM1SPSWD", false, "ab", "ab000000"},
         {"etSIM1SPSWD", false, "a b", "a0b00000"},
     };
     for (const Case& c : cases) {

@@ -26,6 +26,12 @@ constexpr int kInputEvents = 4;
 constexpr int kEngineeringNumbers = 5;
 constexpr int kMaxPort = 65535;
 constexpr int kMaxAdditionalTest = 24 * 12; // 24:00 in steps of five minutes
+// Free texts the device keeps: longer than the configurator's fields, as
+// devices in the field hold server names such as "alarm-cms.example.net".
+constexpr int kDeviceText = 63;
+// Digits of a compact engineering number the device keeps (11 are met in the
+// field; the configurator's own check takes 10).
+constexpr int kCompactEngineeringDigits = 15;
 
 const QString kDialNumber = QStringLiteral("*99#");
 const QString kApn = QStringLiteral("internet");
@@ -69,16 +75,16 @@ void ParameterTable::AddExtended() {
     Add("ImeiIdent", "P2", kBuildImei, Flag(), "FF");
 
     Add("GprsRetryPause", "timegpres", 0, HexWordIn(0, 0xFFFF), "003C");
-    Add("ServerAddress", "IPadr", 0, Text(15), kServer);
+    Add("ServerAddress", "IPadr", 0, Text(kDeviceText), kServer);
     Add("ServerPort", "IPport", 0, DecimalIn(1, kMaxPort), "3058");
-    Add("BackupServerAddress", "IP1adr", kBuildBackupServer, Text(16), kBackupServer);
+    Add("BackupServerAddress", "IP1adr", kBuildBackupServer, Text(kDeviceText), kBackupServer);
     Add("BackupServerPort", "IP1port", kBuildBackupServer, DecimalIn(1, kMaxPort), "3058");
     Add("ServerPassword", "ps", 0, LettersDigits(8), kServerPassword);
     for (int n = 0; n < kSims; ++n) {
         const QString i = QString::number(n);
-        Add("SimApn" + i, "GAPN" + i, 0, Text(32), kApn);
-        Add("SimLogin" + i, "gprsname" + i, 0, Text(16), kGprsUser);
-        Add("SimPassword" + i, "gprspswd" + i, 0, Text(20), kGprsUser);
+        Add("SimApn" + i, "GAPN" + i, 0, Text(kDeviceText), kApn);
+        Add("SimLogin" + i, "gprsname" + i, 0, Text(kDeviceText), kGprsUser);
+        Add("SimPassword" + i, "gprspswd" + i, 0, Text(kDeviceText), kGprsUser);
         Add("SimDialNumber" + i, "gphon" + i, 0, Text(8), kDialNumber);
     }
     Add("Roaming", "roaming", kBuildRoaming, Flag(), "FF");
@@ -122,14 +128,14 @@ void ParameterTable::AddCompact() {
     Add("GprsPause", "a", 0, HexWordIn(60, 600), "012C");
     Add("ServerPause", "d", 0, HexWordIn(15, 600), "000F");
     Add("Sim1DialNumber", "g", 0, Text(8), kDialNumber);
-    Add("Sim1Apn", "G", 0, Text(32), kApn);
-    Add("Sim1Login", "B", 0, Text(16), kGprsUser);
-    Add("Sim1Password", "b", 0, Text(20), kGprsUser);
+    Add("Sim1Apn", "G", 0, Text(kDeviceText), kApn);
+    Add("Sim1Login", "B", 0, Text(kDeviceText), kGprsUser);
+    Add("Sim1Password", "b", 0, Text(kDeviceText), kGprsUser);
     Add("Sim2DialNumber", "Q", 0, Text(8), kDialNumber);
-    Add("Sim2Apn", "K", 0, Text(32), kApn);
-    Add("Sim2Login", "F", 0, Text(16), kGprsUser);
-    Add("Sim2Password", "L", 0, Text(20), kGprsUser);
-    Add("ServerAddress", "k", 0, Text(15), kServer);
+    Add("Sim2Apn", "K", 0, Text(kDeviceText), kApn);
+    Add("Sim2Login", "F", 0, Text(kDeviceText), kGprsUser);
+    Add("Sim2Password", "L", 0, Text(kDeviceText), kGprsUser);
+    Add("ServerAddress", "k", 0, Text(kDeviceText), kServer);
     Add("ServerPort", "j", 0, DecimalIn(1, kMaxPort), "3057");
     Add("ServerPassword", "N", 0, LettersDigits(8), kServerPassword);
 
@@ -149,7 +155,7 @@ void ParameterTable::AddCompact() {
             FactoryInputEvent(k));
     for (int i = 1; i <= kEngineeringNumbers; ++i)
         Add("EngineeringNumber" + QString::number(i), "z0" + QString::number(i), 0,
-            PhoneNumber(10, false), "", true);
+            PhoneNumber(kCompactEngineeringDigits, false), "", true);
 
     Add("AutoTests", "M", kBuildCompactAutoTests, AutoTestTimes(), "FFFFFFFFFFFF");
     Add("EventGeneration", "V", kBuildCompactAutoTests, HexBytesIn(1, 0, 7), "00");

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -65,17 +66,76 @@ void TSegmentedBar::paintEvent(QPaintEvent*) {
     }
 }
 
-void ShowUncut(QLineEdit* edit, const QString& text) {
-    static const char* const kTypingLimit = "typingLimit";
-    if (!edit->property(kTypingLimit).isValid()) {
-        edit->setProperty(kTypingLimit, edit->maxLength());
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& now) {
-            const int limit = edit->property(kTypingLimit).toInt();
-            if (now.size() <= limit && edit->maxLength() != limit)
-                edit->setMaxLength(limit);
-        });
+namespace {
+
+// What ShowUncut keeps on an edit it widened: the limits the page set for
+// typing and the length it widened to. A page that sets another limit later
+// (a firmware layout) is seen by the length no longer being the widened one.
+constexpr char kTypingLimit[] = "typingLimit";
+constexpr char kWidenedTo[] = "uncutLength";
+constexpr char kTypingMask[] = "typingMask";
+
+// Whether the mask keeps the text as given, blanks and literals included.
+bool FitsMask(const QString& mask, const QString& text) {
+    if (text.isEmpty())
+        return true;
+    QLineEdit probe;
+    probe.setInputMask(mask);
+    probe.setText(text);
+    return probe.text() == text || probe.displayText() == text;
+}
+
+constexpr char kSwitching[] = "uncutSwitching";
+
+void RestoreLimits(QLineEdit* edit, const QString& now) {
+    if (edit->property(kSwitching).toBool())
+        return;
+    const QVariant mask = edit->property(kTypingMask);
+    if (mask.isValid() && edit->inputMask().isEmpty()) {
+        // Put back only once the mask keeps what is shown, or typing would cut it.
+        if (FitsMask(mask.toString(), now)) {
+            const QSignalBlocker block(edit);
+            const int at = edit->cursorPosition();
+            edit->setInputMask(mask.toString());
+            edit->setText(now);
+            edit->setCursorPosition(at);
+        }
     }
     const int limit = edit->property(kTypingLimit).toInt();
-    edit->setMaxLength(std::max<int>(limit, int(text.size())));
+    if (edit->maxLength() == edit->property(kWidenedTo).toInt() && now.size() <= limit &&
+        edit->maxLength() != limit) {
+        edit->setMaxLength(limit);
+        edit->setProperty(kWidenedTo, limit);
+    }
+}
+
+} // namespace
+
+void ShowUncut(QLineEdit* edit, const QString& text) {
+    if (!edit->property(kTypingLimit).isValid())
+        QObject::connect(edit, &QLineEdit::textChanged, edit,
+                         [edit](const QString& now) { RestoreLimits(edit, now); });
+    const QVariant widened = edit->property(kWidenedTo);
+    const int limit = widened.isValid() && edit->maxLength() == widened.toInt()
+                          ? edit->property(kTypingLimit).toInt()
+                          : edit->maxLength();
+    edit->setProperty(kTypingLimit, limit);
+    const int length = std::max<int>(limit, int(text.size()));
+    edit->setMaxLength(length);
+    edit->setProperty(kWidenedTo, length);
+
+    QString mask = edit->inputMask();
+    if (mask.isEmpty() && edit->property(kTypingMask).isValid())
+        mask = edit->property(kTypingMask).toString();
+    if (mask.isEmpty()) {
+        edit->setText(text);
+        return;
+    }
+    edit->setProperty(kTypingMask, mask);
+    // The mask would drop or cut characters: shown without it until the
+    // text fits the mask again.
+    edit->setProperty(kSwitching, true);
+    edit->setInputMask(FitsMask(mask, text) ? mask : QString());
+    edit->setProperty(kSwitching, false);
     edit->setText(text);
 }

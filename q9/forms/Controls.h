@@ -65,8 +65,9 @@ private:
     int m_lit = 0;
 };
 
-// Shows a value from the device as it came. A typing limit must not cut it, or
-// a later write would send the cut value back as if the device held it; the
-// write's own checks refuse what does not fit. The limit holds again for
-// typing once the text fits it.
+// Shows a value from the device or a settings file as it came. A typing limit
+// (a maximum length or an input mask) must not cut it, or a later write would
+// send the cut value back as if the device held it; the write's own checks
+// refuse what does not fit. The limit holds again for typing once the text
+// fits it.
 void ShowUncut(QLineEdit* edit, const QString& text);

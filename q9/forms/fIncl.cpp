@@ -178,7 +178,7 @@ void TformIncl::LoadControls(const std::vector<QWidget*>& controls, const IniFil
         switch (KindOf(w)) {
         case Kind::Edit:
             if (ini.ValueExists(section, key))
-                static_cast<QLineEdit*>(w)->setText(ini.ReadString(section, key));
+                ShowUncut(static_cast<QLineEdit*>(w), ini.ReadString(section, key));
             break;
         case Kind::Spin: {
             int v = 0;
@@ -190,11 +190,10 @@ void TformIncl::LoadControls(const std::vector<QWidget*>& controls, const IniFil
         case Kind::Check:
             static_cast<QCheckBox*>(w)->setChecked(ini.ReadBool(section, key, false));
             break;
-        case Kind::Mask: {
-            auto* e = static_cast<QLineEdit*>(w);
-            e->setText(ini.ReadString(section, key, e->displayText()));
+        case Kind::Mask:
+            if (ini.ValueExists(section, key))
+                ShowUncut(static_cast<QLineEdit*>(w), ini.ReadString(section, key));
             break;
-        }
         case Kind::Radio: {
             auto* r = static_cast<QRadioButton*>(w);
             r->setChecked(ini.ReadBool(section, key, r->isChecked()));

@@ -1,5 +1,6 @@
 // The engineering numbers page's read and write sequences, extended and compact.
 
+#include "q9/forms/Controls.h"
 #include "q9/pages/fEnNumber.h"
 #include "q9/protocol/DeviceController.h"
 
@@ -43,7 +44,7 @@ void Read(TDeviceController& c, TFormEnNumber& p, bool compact) {
             QString v;
             const bool ok = d.ReadEngineeringNumber(gen, n, v);
             if (ok)
-                p.Numbers()[n - 1]->setText(v);
+                ShowUncut(p.Numbers()[n - 1], v);
             return ok;
         });
     }

@@ -61,7 +61,7 @@ std::function<bool()> IntoEdit(QLineEdit* edit, const std::function<bool(QString
         QString v;
         if (!read(v))
             return false;
-        edit->setText(v);
+        ShowUncut(edit, v);
         return true;
     };
 }
@@ -145,7 +145,7 @@ void ReadExtended(TDeviceController& c, TformGPRS& p) {
 void FillBackup(QLineEdit* main, QLineEdit* backup) {
     if (!backup->text().isEmpty())
         return;
-    backup->setText(main->text().isEmpty() ? TformIncl::Hint(backup) : main->text());
+    ShowUncut(backup, main->text().isEmpty() ? TformIncl::Hint(backup) : main->text());
 }
 
 void WriteExtended(TDeviceController& c, TformGPRS& p) {
@@ -245,14 +245,14 @@ void ReadCompact(TDeviceController& c, TformGPRS& p) {
         int seconds = 0;
         if (!d.ReadGprsPause(seconds))
             return false;
-        p.etPauseGPRS->setText(QString::number(seconds));
+        ShowUncut(p.etPauseGPRS, QString::number(seconds));
         return true;
     });
     c.ReadStep(kServerPause, [&] {
         int seconds = 0;
         if (!d.ReadServerPause(seconds))
             return false;
-        p.etPauseServer->setText(QString::number(seconds));
+        ShowUncut(p.etPauseServer, QString::number(seconds));
         return true;
     });
     p.ClampPauses();

@@ -1,5 +1,6 @@
 // The loops page's read and write sequences, extended and compact.
 
+#include "q9/forms/Controls.h"
 #include "q9/pages/fLoops.h"
 #include "q9/protocol/DeviceController.h"
 #include "q9/protocol/InputEventValue.h"
@@ -87,7 +88,7 @@ void Read(TDeviceController& c, TFormLoops& p, bool compact) {
             QString v;
             const bool ok = d.ReadSmsNumber(v);
             if (ok)
-                p.etSMS->setText(v);
+                ShowUncut(p.etSMS, v);
             return ok;
         });
     }

@@ -1,6 +1,7 @@
 // The communication ways page's read and write sequences for both firmware
 // generations, and the shortened read the history uses.
 
+#include "q9/forms/Controls.h"
 #include "q9/pages/PageSupport.h"
 #include "q9/pages/fWays.h"
 #include "q9/protocol/DeviceController.h"
@@ -78,7 +79,7 @@ void ReadExtendedChannels(TDeviceController& c, TformWays& p) {
             continue;
         }
         p.SetKind(ch, r->kind);
-        p.etP[ch]->setText(r->phone);
+        ShowUncut(p.etP[ch], r->phone);
         if (ch >= 1 && lastDirection)
             p.SetOr(ch - 1, r->direction == *lastDirection);
         lastDirection = r->direction;
@@ -155,7 +156,7 @@ void ReadCompact(TDeviceController& c, TformWays& p) {
             if (!d.ReadChannel(Gen::Compact, ch, v) || v.size() < 12)
                 return false;
             p.SetKind(ch, TformWays::KindOfCompactCode(v.left(2)));
-            p.etP[ch]->setText(v.mid(12));
+            ShowUncut(p.etP[ch], v.mid(12));
             return true;
         });
     }

@@ -12,6 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 namespace {
 
 const QString kMainGroup = QStringLiteral("Основные IP адрес и порт сервера");
@@ -165,9 +169,32 @@ TformGPRS::TformGPRS(QWidget* parent)
     grid->setRowStretch(4, 1);
 
     connect(CheckSIMLink, &QCheckBox::toggled, this, [this] { CheckSIMLinkClick(); });
-    connect(etPauseGPRS, &QLineEdit::editingFinished, this, [this] { etPauseGPRSChange(); });
-    connect(etPauseServer, &QLineEdit::editingFinished, this, [this] { etPauseServerChange(); });
-    connect(etSIM1SPSWD, &QLineEdit::editingFinished, this, [this] { etSIM1SPSWDChange(); });
+    // A change the program makes (a read, a settings file) is kept within what
+    // the device takes at once; a typed one once its entry is whole, as a
+    // half-typed number or password is no value yet; every one when editing
+    // finishes. An emptied field (a cleared page) stays empty until then.
+    auto onChange = [this](QLineEdit* edit, const std::function<void(bool typed)>& rule) {
+        auto typed = std::make_shared<bool>(false);
+        connect(edit, &QLineEdit::textEdited, this, [typed] { *typed = true; });
+        connect(edit, &QLineEdit::textChanged, this, [edit, typed, rule] {
+            const bool byKeys = std::exchange(*typed, false);
+            if (!edit->text().isEmpty())
+                rule(byKeys);
+        });
+        connect(edit, &QLineEdit::editingFinished, this, [rule] { rule(false); });
+    };
+    onChange(etPauseGPRS, [this](bool typed) {
+        if (!typed || etPauseGPRS->hasAcceptableInput())
+            etPauseGPRSChange();
+    });
+    onChange(etPauseServer, [this](bool typed) {
+        if (!typed || etPauseServer->hasAcceptableInput())
+            etPauseServerChange();
+    });
+    onChange(etSIM1SPSWD, [this](bool typed) {
+        if (!typed)
+            etSIM1SPSWDChange();
+    });
 }
 
 void TformGPRS::SetDefaults() {
@@ -196,7 +223,8 @@ void TformGPRS::LoadFromIni(const IniFile& ini) {
     TformIncl::LoadFromIni(ini);
     for (QWidget* w : Controls())
         if (auto* edit = qobject_cast<QLineEdit*>(w))
-            edit->setText(PrintableText(edit->text()));
+            if (const QString printable = PrintableText(edit->text()); printable != edit->text())
+                ShowUncut(edit, printable);
     ClampPauses();
 }
 
@@ -205,15 +233,21 @@ void TformGPRS::ClampPauses() {
                                                  {etPauseServer, kPauseServerMin}};
     for (const auto& [edit, lo] : pauses)
         if (!edit->text().isEmpty())
-            edit->setText(ClampPause(edit->text(), lo));
+            ClampPauseEdit(edit, lo);
+}
+
+void TformGPRS::ClampPauseEdit(TMaskEdit* edit, int lo) {
+    const QString clamped = ClampPause(edit->text(), lo);
+    if (edit->text() != clamped)
+        edit->setText(clamped);
 }
 
 void TformGPRS::etPauseGPRSChange() {
-    etPauseGPRS->setText(ClampPause(etPauseGPRS->text(), kPauseGprsMin));
+    ClampPauseEdit(etPauseGPRS, kPauseGprsMin);
 }
 
 void TformGPRS::etPauseServerChange() {
-    etPauseServer->setText(ClampPause(etPauseServer->text(), kPauseServerMin));
+    ClampPauseEdit(etPauseServer, kPauseServerMin);
 }
 
 void TformGPRS::etSIM1SPSWDChange() {

@@ -73,6 +73,9 @@ public:
     QLineEdit* etSIM2Addr;
     QLineEdit* etSIM2Login;
     QLineEdit* etSIM2Pswd;
+
+private:
+    static void ClampPauseEdit(TMaskEdit* edit, int lo);
 };
 
 // The page's read and write sequences, one per firmware generation.

@@ -440,8 +440,8 @@ void TformWays::PackChannels() {
         if (k == kRows)
             break;
         const QString phone = etP[j]->text();
-        etP[j]->setText(etP[k]->text());
-        etP[k]->setText(phone);
+        ShowUncut(etP[j], etP[k]->text());
+        ShowUncut(etP[k], phone);
         cb[j]->setCurrentIndex(Position(k));
         cb[k]->setCurrentIndex(0);
         if (k < kLinks) {
@@ -488,7 +488,7 @@ void TformWays::rb1Click() {
 void TformWays::CommasToWaits() {
     for (QLineEdit* e : etP)
         if (e->text().contains(QLatin1Char(',')))
-            e->setText(e->text().replace(QLatin1Char(','), QLatin1Char('w')));
+            ShowUncut(e, e->text().replace(QLatin1Char(','), QLatin1Char('w')));
 }
 
 void TformWays::SetCompactLayout() {
@@ -599,7 +599,7 @@ void TformWays::LoadFromIni(const IniFile& ini) {
     ++m_busy;
     for (int n = 0; n < kRows; ++n) {
         const QString number = QString::number(n + 1);
-        etP[n]->setText(PrintableText(ini.ReadString(s, QStringLiteral("etP") + number)));
+        ShowUncut(etP[n], PrintableText(ini.ReadString(s, QStringLiteral("etP") + number)));
         const int position = ini.ReadInteger(s, QStringLiteral("cb") + number, 0);
         cb[n]->setCurrentIndex(position >= 0 && position < cb[n]->count() ? position : 0);
         if (n < kLinks)

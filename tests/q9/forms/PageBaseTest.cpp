@@ -204,3 +204,37 @@ TEST(InputController, TypedKeysAreDroppedAndEditingKeysPass) {
     QTest::keyClick(&edit, Qt::Key_Delete);
     EXPECT_EQ(edit.text(), "2a");
 }
+
+TEST(PageBase, SettingsFileValuesOutgrowingATypingLimitLoadWholeAndSaveWhole) {
+    struct Case {
+        const char* key;
+        const char* stored;
+        const char* typedAfterwards; // once the text fits, the limit holds again
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"etO", "alarm-cms.example.net", "12345", "1234"},
+        {"etO", "", "12345", "1234"},
+        {"meTime", "123:456", "98765", "98:76"},
+        {"meTime", "12:3x", "4321", "43:21"},
+        {"meTime", "12:30", "", "12:30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Page p;
+        p.edit->setMaxLength(4);
+        IniFile ini;
+        ini.WriteString("FormCommon", c.key, c.stored);
+        p.LoadFromIni(ini);
+        QLineEdit* e = QString(c.key) == "etO" ? p.edit : static_cast<QLineEdit*>(p.mask);
+        EXPECT_EQ(e->displayText(), c.stored);
+        IniFile saved;
+        p.SaveToIni(saved);
+        EXPECT_EQ(saved.ReadString("FormCommon", c.key), c.stored);
+        if (*c.typedAfterwards) {
+            e->clear();
+            QTest::keyClicks(e, c.typedAfterwards);
+            EXPECT_EQ(e->displayText(), c.kept);
+        }
+    }
+}

@@ -339,3 +339,16 @@ TEST(ATestsPage, SettingsFileLoadsWhatItCan) {
     EXPECT_TRUE(page.cbASt->isEnabled());
     EXPECT_TRUE(page.meAKBtreshN->isEnabled());
 }
+
+TEST(ATestsPage, SettingsFileWithoutTheEventKeepsTheEventChosen) {
+    TformATests page(&ShippedMessages());
+    page.SetDefaults();
+    const int chosen = page.cbASt->findText("1301: " + ShippedMessages().MessageTextOf("1301"));
+    ASSERT_GT(chosen, 0);
+    page.cbASt->setCurrentIndex(chosen);
+    IniFile ini;
+    ini.WriteInteger("formATests", "ComboBox1", 1);
+    page.LoadFromIni(ini);
+    EXPECT_EQ(page.cbASt->currentIndex(), chosen);
+    EXPECT_EQ(page.ComboBox1->currentIndex(), 1);
+}

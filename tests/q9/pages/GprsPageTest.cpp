@@ -343,3 +343,32 @@ TEST(GprsPage, SettingsFileValuesAreKeptSafeAndInLimits) {
     EXPECT_EQ(page.etPauseGPRS->text(), "060");
     EXPECT_EQ(page.etPauseServer->text(), "600");
 }
+
+TEST(GprsPage, PausesAndPasswordFollowEveryChangeWithoutWaitingForEditingToFinish) {
+    struct Case {
+        const char* field;
+        bool typed; // key by key, else set as a read or a settings file does
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"etPauseGPRS", false, "30", "060"},       {"etPauseGPRS", false, "900", "600"},
+        {"etPauseGPRS", true, "700", "600"},       {"etPauseServer", false, "5", "015"},
+        {"etPauseServer", true, "010", "015"},     {"etSIM1SPSWD", false, "ab", "ab000000"},
+        {"etSIM1SPSWD", false, "a b", "a0b00000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        TformGPRS page;
+        auto* edit = page.findChild<QLineEdit*>(c.field);
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        if (c.typed) {
+            edit->setCursorPosition(0);
+            TypeText(edit, c.text);
+        } else {
+            edit->setText(c.text);
+        }
+        EXPECT_EQ(edit->displayText(), c.shown);
+    }
+}

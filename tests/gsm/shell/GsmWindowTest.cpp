@@ -1,21 +1,26 @@
 #include "common/IniFile.h"
+#include "gsm/protocol/LegacyRig.h"
 #include "gsm/shell/fConnect.h"
 #include "gsm/shell/fMain.h"
-#include "gsm/protocol/LegacyRig.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTreeWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -92,8 +97,7 @@ protected:
         return w.Connected();
     }
 
-    template <class T>
-    static T* Control(TestWindow& w, TPage page, const char* name) {
+    template <class T> static T* Control(TestWindow& w, TPage page, const char* name) {
         return w.Page(page)->findChild<T*>(QLatin1String(name));
     }
 
@@ -236,8 +240,11 @@ TEST_F(GsmWindow, TelephoneListKeepsFiveNewestFirstAndRoundTripsThroughTheFile) 
     w->SaveSettings(File(QStringLiteral("three.ini")));
     const IniFile ini(File(QStringLiteral("three.ini")));
     const QString c = QStringLiteral("Connect");
-    for (const auto& [key, value] :
-         {std::pair{"Phone1", "3"}, {"Phone2", "2"}, {"Phone3", "1"}, {"Phone4", ""}, {"Phone5", ""}}) {
+    for (const auto& [key, value] : {std::pair{"Phone1", "3"},
+                                     {"Phone2", "2"},
+                                     {"Phone3", "1"},
+                                     {"Phone4", ""},
+                                     {"Phone5", ""}}) {
         EXPECT_TRUE(ini.ValueExists(c, QLatin1String(key))) << key;
         EXPECT_EQ(ini.ReadString(c, QLatin1String(key)), QLatin1String(value)) << key;
     }
@@ -270,8 +277,8 @@ TEST_F(GsmWindow, DemoDeviceComesAfterTheRealPortsAndIsChosenOnlyWhenAsked) {
         o.selectDemo = asked;
         TestWindow w(o);
         EXPECT_EQ(PortItems(w.ConnectDialog()), (QStringList{"/dev/ttyS0", "Демо-устройство"}));
-        EXPECT_EQ(w.ConnectDialog().Port(), asked ? QStringLiteral("Демо-устройство")
-                                                  : QStringLiteral("/dev/ttyS0"));
+        EXPECT_EQ(w.ConnectDialog().Port(),
+                  asked ? QStringLiteral("Демо-устройство") : QStringLiteral("/dev/ttyS0"));
     }
 }
 
@@ -367,8 +374,7 @@ TEST_F(GsmWindow, FirstStartWithoutSettingsShowsTheLoadDefaults) {
     for (int n = 1; n <= 8; ++n) {
         const QByteArray num = QByteArray::number(n);
         EXPECT_EQ(Text(*w, TPage::Channels, "se" + num), QStringLiteral("1")) << n;
-        EXPECT_EQ(ItemText(*w, TPage::Channels, "b" + num), QStringLiteral("Не используется"))
-            << n;
+        EXPECT_EQ(ItemText(*w, TPage::Channels, "b" + num), QStringLiteral("Не используется")) << n;
         EXPECT_EQ(Text(*w, TPage::Channels, "d" + num), QStringLiteral("2")) << n;
         EXPECT_EQ(Text(*w, TPage::Channels, "e" + num), QStringLiteral("6")) << n;
     }
@@ -391,7 +397,8 @@ TEST_F(GsmWindow, DefaultsOfOnePageFollowTheHintsNotTheLoadDefaults) {
 TEST_F(GsmWindow, SettingsRoundTripEveryPageInTheFileOrder) {
     auto w = Open();
     const auto set = [&](TPage page, const char* name, const QString& text) {
-        ASSERT_TRUE(gsm::SetValueText(w->Page(page)->findChild<QWidget*>(QLatin1String(name)), text))
+        ASSERT_TRUE(
+            gsm::SetValueText(w->Page(page)->findChild<QWidget*>(QLatin1String(name)), text))
             << name;
     };
     set(TPage::Common, "etObjNum", QStringLiteral("0A17"));
@@ -412,8 +419,8 @@ TEST_F(GsmWindow, SettingsRoundTripEveryPageInTheFileOrder) {
                                            "GPRS", "Channels", "fDebug"}));
     auto fresh = Open();
     fresh->LoadSettings(path);
-    for (TPage page : {TPage::Common, TPage::Channels, TPage::GPRS, TPage::Phones, TPage::Sh,
-                       TPage::Debug}) {
+    for (TPage page :
+         {TPage::Common, TPage::Channels, TPage::GPRS, TPage::Phones, TPage::Sh, TPage::Debug}) {
         TPageValues before, after;
         gsm::PublishValues(w->Page(page), before);
         gsm::PublishValues(fresh->Page(page), after);
@@ -434,7 +441,8 @@ TEST_F(GsmWindow, BrokenSettingsFileGivesTheDefaultsForWhatItCannotRead) {
     EXPECT_EQ(Text(*w, TPage::Common, "se1400"), QStringLiteral("100"));
     EXPECT_EQ(Text(*w, TPage::Common, "seGSM"), QStringLiteral("10"));
     EXPECT_EQ(ItemText(*w, TPage::Channels, "b1"), QStringLiteral("Не используется"));
-    EXPECT_EQ(Text(*w, TPage::Channels, "se2"), QStringLiteral("8")) << "kept in the spin's range";
+    // Shown as the file holds it, not cut to the spin's range: its write refuses it (red label).
+    EXPECT_EQ(Text(*w, TPage::Channels, "se2"), QStringLiteral("99"));
     EXPECT_EQ(Text(*w, TPage::Channels, "d3"), QStringLiteral("7"));
     EXPECT_EQ(Text(*w, TPage::GPRS, "etSIM1Phone"), QStringLiteral("*99#"));
     // No loops section: the edits keep their defaults, the boxes are cleared.
@@ -466,9 +474,8 @@ TEST_F(GsmWindow, ReadAllRefusesOtherCommandsEndsOnItsLastPageAndWriteAllSendsTh
     w->tbtnWriteClick();
     w->tbtnReadClick();
     w->tbtnWriteAllClick();
-    ASSERT_TRUE(WaitUntil(*w, [&] {
-        return w->CurrentRequest() == 0 && !Text(*w, TPage::GPRS, "etIP").isEmpty();
-    }));
+    ASSERT_TRUE(WaitUntil(
+        *w, [&] { return w->CurrentRequest() == 0 && !Text(*w, TPage::GPRS, "etIP").isEmpty(); }));
     for (const QString& frame : sim->ReceivedFrames())
         EXPECT_FALSE(frame.startsWith(QStringLiteral("+O")) && frame.size() > 2)
             << "a write went out: " << frame.toStdString();
@@ -480,8 +487,8 @@ TEST_F(GsmWindow, ReadAllRefusesOtherCommandsEndsOnItsLastPageAndWriteAllSendsTh
     ASSERT_TRUE(node);
     EXPECT_EQ(static_cast<TPage>(node->data(0, Qt::UserRole).toInt()), w->Device().CurrentPage());
     int visible = 0;
-    for (TPage page : {TPage::Common, TPage::Channels, TPage::GPRS, TPage::Phones,
-                       TPage::History, TPage::Sh})
+    for (TPage page :
+         {TPage::Common, TPage::Channels, TPage::GPRS, TPage::Phones, TPage::History, TPage::Sh})
         visible += w->Page(page)->isVisibleTo(client);
     EXPECT_EQ(visible, 1);
     // The device's engineering numbers are blank: the read put them back as two blanks.

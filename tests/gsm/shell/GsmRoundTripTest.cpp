@@ -264,4 +264,39 @@ INSTANTIATE_TEST_SUITE_P(Firmware, GsmRoundTrip,
                                            Generation{"Rev11_002_006", "REV 11.002.006", 11002006}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Writing the channels reads the GPRS flags first to keep them; a failed read
+// must not write guessed flags.
+TEST(GsmBatchWrite, ChannelsLeaveTheGprsFlagsWhenTheirReadFails) {
+    Simulator sim(LegacyRig::Options());
+    QString error;
+    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    sim.WithLegacyDevice(
+        [](LegacyDevice& d) { d.SetValue(QStringLiteral("c"), QStringLiteral("03")); });
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("s.ini"));
+    FastClock clock;
+    const auto run = [&](const QString& command, QString* err) {
+        gsmbatch::Options o;
+        o.port = sim.PortName();
+        o.registration = false;
+        o.command = command;
+        o.argument = file;
+        QString out;
+        QTextStream outStream(&out), errStream(err);
+        return gsmbatch::Run(o, outStream, errStream, {}, clock);
+    };
+    QString err;
+    ASSERT_EQ(run(QStringLiteral("read-all"), &err), gsmbatch::kOk) << err.toStdString();
+    sim.ClearLog();
+    sim.AnswerWith(QStringLiteral("c"), QStringLiteral("ERROR"), 1);
+    err.clear();
+    EXPECT_EQ(run(QStringLiteral("write-all"), &err), gsmbatch::kParametersFailed);
+    EXPECT_TRUE(err.contains(QStringLiteral("formChannels/lbHeader"))) << err.toStdString();
+    const QStringList frames = sim.ReceivedFrames();
+    EXPECT_FALSE(frames.contains(QStringLiteral("+c00"))) << frames.join(' ').toStdString();
+    std::optional<QString> c;
+    sim.WithLegacyDevice([&](LegacyDevice& d) { c = d.Value(QStringLiteral("c")); });
+    EXPECT_EQ(c, QStringLiteral("03"));
+}
+
 } // namespace

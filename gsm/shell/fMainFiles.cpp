@@ -77,7 +77,8 @@ void TForm1::LoadSettings(const QString& path) {
     const QString port = ini.ReadString(connect, QStringLiteral("ComPort"));
     if (!port.isEmpty())
         m_connect->SetPort(port);
-    for (int n = 1; n <= TdlgConnect::kPhones; ++n) {
+    // Every number the save wrote, which may be more than the dialog keeps itself.
+    for (int n = 1;; ++n) {
         const QString phone = ini.ReadString(connect, QStringLiteral("Phone%1").arg(n));
         if (phone.isEmpty())
             break;

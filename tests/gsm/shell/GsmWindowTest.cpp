@@ -505,3 +505,27 @@ TEST_F(GsmWindow, ReadAllRefusesOtherCommandsEndsOnItsLastPageAndWriteAllSendsTh
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GsmWindow, TelephoneListLoadsEveryNumberSavedOnce) {
+    auto w = Open();
+    {
+        IniFile ini(File(QStringLiteral("seven.ini")));
+        for (int n = 1; n <= 7; ++n)
+            ini.WriteString(QStringLiteral("Connect"), QStringLiteral("Phone%1").arg(n),
+                            QString::number(n * 11));
+        ASSERT_TRUE(ini.Save());
+    }
+    const QStringList seven = {"11", "22", "33", "44", "55", "66", "77"};
+    w->LoadSettings(File(QStringLiteral("seven.ini")));
+    EXPECT_EQ(w->ConnectDialog().Phones(), seven);
+    w->LoadSettings(File(QStringLiteral("seven.ini")));
+    EXPECT_EQ(w->ConnectDialog().Phones(), seven) << "a second load adds no duplicates";
+    w->SaveSettings(File(QStringLiteral("again.ini")));
+    auto fresh = Open();
+    fresh->LoadSettings(File(QStringLiteral("again.ini")));
+    EXPECT_EQ(fresh->ConnectDialog().Phones(), seven);
+}
+
+} // namespace

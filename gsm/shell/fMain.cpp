@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/Clock.h"
+#include "common/IniFile.h"
 #include "gsm/forms/GsmControls.h"
 #include "gsm/pages/fChannels.h"
 #include "gsm/pages/fCommon.h"
@@ -11,11 +12,14 @@
 #include "gsm/pages/fPhones.h"
 #include "gsm/pages/fRecords.h"
 #include "gsm/pages/fSh.h"
+#include "gsm/shell/GsmSettings.h"
 #include "gsm/shell/fConnect.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -223,7 +227,7 @@ void TForm1::CreateActions() {
     connect(load, &QAction::triggered, this, [this] {
         const QString path = OpenSettingsName();
         if (!path.isEmpty())
-            LoadSettings(path);
+            mnuLoadClick(path);
     });
     QAction* n1 = action("N1", QStringLiteral("По умолчанию"));
     connect(n1, &QAction::triggered, this, [this] { N1Click(); });
@@ -557,6 +561,23 @@ void TForm1::mnuMemoClick() {
     const bool show = m_memoPanel->isHidden();
     m_memoPanel->setVisible(show);
     m_mnuMemo->setChecked(show);
+}
+
+void TForm1::mnuLoadClick(const QString& path) {
+    // A file that cannot be read, or holds no pages, would reset every page
+    // to the load defaults: the pages stay as they are instead.
+    const IniFile ini(path);
+    QString problem = ini.LoadError();
+    if (problem.isEmpty() && !QFileInfo(path).isFile())
+        problem = QStringLiteral("файл не найден");
+    if (problem.isEmpty() && !gsmsettings::HasPages(ini))
+        problem = QStringLiteral("в нём нет настроек страниц");
+    if (!problem.isEmpty()) {
+        ShowError(QStringLiteral("Не удалось загрузить настройки из файла ") +
+                  QDir::toNativeSeparators(path) + QStringLiteral(": ") + problem);
+        return;
+    }
+    LoadSettings(path);
 }
 
 void TForm1::mnuLogClick() {

@@ -77,6 +77,8 @@ public:
     void tbtnWriteAllClick();
     void mnuMemoClick();
     void mnuLogClick();
+    // "Загрузить" of the file the user chose.
+    void mnuLoadClick(const QString& path);
     void N1Click();
     void N2Click();
     void Timer1Timer();

@@ -9,6 +9,7 @@
 #include "gsm/shell/fConnect.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
@@ -126,9 +127,11 @@ void TForm1::SaveSettings(const QString& path) {
     ForEachDebugEdit([&ini](QWidget* edit, const QString& key) {
         ini.WriteString(kDebugSection, key, ValueText(edit));
     });
+    // Also at exit: the user would find the pages' last values lost next time.
     QString error;
-    if (!ini.Save(&error) && !m_destroyed)
-        ShowError(error);
+    if (!ini.Save(&error))
+        ShowError(QStringLiteral("Не удалось сохранить настройки в файл ") +
+                  QDir::toNativeSeparators(path) + QStringLiteral(": ") + error);
 }
 
 void TForm1::LoadWindowState() {

@@ -528,4 +528,33 @@ TEST_F(GsmWindow, TelephoneListLoadsEveryNumberSavedOnce) {
     EXPECT_EQ(fresh->ConnectDialog().Phones(), seven);
 }
 
+TEST_F(GsmWindow, LoadingAnUnreadableOrForeignFileSaysSoAndKeepsThePages) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.ini")));
+    {
+        QFile f(File(QStringLiteral("foreign.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Other]\r\nx=1\r\n");
+    }
+    for (const char* name : {"folder.ini", "foreign.ini", "missing.ini"}) {
+        auto w = Open();
+        ASSERT_TRUE(gsm::SetValueText(Control<QWidget>(*w, TPage::Common, "etObjNum"),
+                                      QStringLiteral("0A17")));
+        ASSERT_TRUE(
+            gsm::SetValueText(Control<QWidget>(*w, TPage::Channels, "d4"), QStringLiteral("9")));
+        w->mnuLoadClick(File(QLatin1String(name)));
+        EXPECT_EQ(Text(*w, TPage::Common, "etObjNum"), QStringLiteral("0A17")) << name;
+        EXPECT_EQ(Text(*w, TPage::Channels, "d4"), QStringLiteral("9")) << name;
+        ASSERT_EQ(w->errors.size(), 1) << name;
+        EXPECT_TRUE(w->errors[0].contains(QLatin1String(name))) << w->errors[0].toStdString();
+    }
+}
+
+TEST_F(GsmWindow, FailedSaveOfTheSettingsAtExitIsReported) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("current.ini"))); // a folder in its way
+    auto w = Open();
+    w->close();
+    ASSERT_EQ(w->errors.size(), 1);
+    EXPECT_TRUE(w->errors[0].contains(QStringLiteral("current.ini"))) << w->errors[0].toStdString();
+}
+
 } // namespace

@@ -113,8 +113,16 @@ TForm1::TForm1(TMainOptions options)
 
     m_applier.onMemo = [this](const QString& text, bool show) { Memo(text, show); };
     m_applier.onMessage = [this](const QString& text) {
-        if (!m_destroyed)
-            ShowMessage(text);
+        if (m_destroyed)
+            return;
+        // A message posted while a box is open waits for it, one box at a time.
+        m_messages << text;
+        if (m_showingMessage)
+            return;
+        m_showingMessage = true;
+        while (!m_messages.isEmpty() && !m_destroyed)
+            ShowMessage(m_messages.takeFirst());
+        m_showingMessage = false;
     };
     m_applier.onStatus = [this](const QString& text, int panel) {
         if (panel >= 0 && panel < kStatusPanels && panel != kIndicatorPanel)
@@ -589,10 +597,10 @@ void TForm1::mnuLogClick() {
 }
 
 void TForm1::Timer1Timer() {
-    m_timer.stop();
+    // The timer keeps running while an element is applied: a message box is
+    // modal, and its event loop must go on draining the queue, or the link
+    // thread would stall on a full queue and the modem's keep-alive with it.
     m_applier.ApplyPending(m_out);
-    if (!m_destroyed)
-        m_timer.start();
 }
 
 void TForm1::RefreshIndicator() {

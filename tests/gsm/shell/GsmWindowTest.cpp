@@ -508,6 +508,60 @@ TEST_F(GsmWindow, ReadAllRefusesOtherCommandsEndsOnItsLastPageAndWriteAllSendsTh
 
 namespace {
 
+// A message box is modal: while it is open its own event loop must keep
+// taking the output queue, or the link thread stalls on the full ring.
+class ModalMessageWindow : public TestWindow {
+public:
+    using TestWindow::TestWindow;
+    std::function<void()> whileOpen;
+
+protected:
+    void ShowMessage(const QString& text) override {
+        TestWindow::ShowMessage(text);
+        if (whileOpen)
+            std::exchange(whileOpen, nullptr)();
+    }
+};
+
+TEST_F(GsmWindow, QueueDrainsWhileAMessageBoxIsOpen) {
+    ModalMessageWindow w(Options());
+    constexpr int kPosts = 3 * TOutArray::kSlots;
+    std::atomic<int> posted{0};
+    std::atomic<bool> finished{false};
+    std::thread link; // stands in for the link thread, the queue's one producer
+    bool doneWhileOpen = false;
+    w.whileOpen = [&] {
+        link = std::thread([&] {
+            for (int i = 0; i < kPosts; ++i) {
+                w.OutQueue().AddMemoLine(QStringLiteral("line %1").arg(i), false, false);
+                ++posted;
+            }
+            w.OutQueue().AddMessage(QStringLiteral("second")); // while the first is open
+            finished = true;
+        });
+        QEventLoop box;
+        QTimer poll;
+        QElapsedTimer open;
+        open.start();
+        QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+            if (finished || open.elapsed() > 5000)
+                box.quit();
+        });
+        poll.start(5);
+        box.exec();
+        doneWhileOpen = finished;
+    };
+    w.OutQueue().AddMessage(QStringLiteral("first"));
+    w.Timer1Timer();
+    ASSERT_TRUE(link.joinable());
+    while (!finished) // a stalled producer is let finish, so the test can end
+        w.Timer1Timer();
+    link.join();
+    w.Timer1Timer();
+    EXPECT_TRUE(doneWhileOpen) << "the link thread stalled at " << posted.load() << " posts";
+    EXPECT_EQ(w.messages, (QStringList{"first", "second"})) << "one box after the other";
+}
+
 TEST_F(GsmWindow, TelephoneListLoadsEveryNumberSavedOnce) {
     auto w = Open();
     {

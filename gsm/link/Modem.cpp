@@ -195,6 +195,7 @@ int TModem::SendCommand(const QString& command, QString& reply, bool log, bool r
             if (log)
                 PostLog(QStringLiteral(" <<- ") + ReplyForLog(reply, command), true, false);
             if (seen) {
+                m_secretSent = false; // its reply is complete: nothing of it is left to drain
                 result = 0;
                 break;
             }

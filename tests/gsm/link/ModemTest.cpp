@@ -300,6 +300,12 @@ TEST(LegacyModem, SecretsStayOutOfPartialAndLateReplies) {
             rig.port.QueueInput("L>late8\r\nOK\r\n", 6000);
         if (sent.startsWith("+v"))
             rig.port.QueueInput("v>REV 11.003.000\r\nOK\r\n");
+        if (sent.startsWith("+P")) { // answered in full; then something unasked
+            rig.port.QueueInput("OK\r\n");
+            rig.port.QueueInput("RING\r\n", 1000);
+        }
+        if (sent.startsWith("+t"))
+            rig.port.QueueInput("t>26/12/13,10:00:00\r\nOK\r\n");
     });
     struct SecretDevice final : TDevice {
         void ReadPage() override {}
@@ -315,6 +321,11 @@ TEST(LegacyModem, SecretsStayOutOfPartialAndLateReplies) {
             rig->clock.Sleep(2000);
             link->SendCommand(QStringLiteral("+v"), reply, true, false, 0, QStringLiteral("OK"),
                               4500, 1);
+            link->SendCommand(QStringLiteral("+P4321"), reply, true, false, 0, QStringLiteral("OK"),
+                              4500, 1);
+            rig->clock.Sleep(2000);
+            link->SendCommand(QStringLiteral("+t"), reply, true, false, 0, QStringLiteral("OK"),
+                              4500, 1);
             link->Terminate();
         }
         TModem* link = nullptr;
@@ -329,6 +340,7 @@ TEST(LegacyModem, SecretsStayOutOfPartialAndLateReplies) {
     EXPECT_TRUE(log.contains(" <- ****")) << log.toStdString();
     EXPECT_TRUE(log.contains("<<<<- ****")) << log.toStdString();
     EXPECT_TRUE(log.contains("REV 11.003.000")) << "only the secrets' replies are masked";
+    EXPECT_TRUE(log.contains("<<<<- RING")) << "what comes after a whole reply is no secret";
     for (const char* secret : {"pass7", "late8"})
         EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret << "\n" << log.toStdString();
 }

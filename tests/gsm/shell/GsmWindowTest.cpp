@@ -612,3 +612,39 @@ TEST_F(GsmWindow, FailedSaveOfTheSettingsAtExitIsReported) {
 }
 
 } // namespace
+
+namespace {
+
+// Values past the window's typing limits, still legal for the device, come
+// back from a read-all and write-all through the window unchanged.
+TEST_F(GsmWindow, ReadAllThenWriteAllKeepsValuesPastTheTypingLimits) {
+    const auto sim = StartSim();
+    ASSERT_TRUE(sim);
+    const std::pair<const char*, const char*> values[] = {
+        {"z01", "12345678901234"},          // ten digits typed
+        {"l", "+7900123456789"},            // twelve typed
+        {"W", "00FF14"},                    // 0, 2550 and 200 ms: 10 to 200 typed
+        {"R", "00FF"},                      // 0 and 255: 10 to 255 typed
+        {"h00", "F1020000060089001234567"}, // direction 15: 1 to 8 typed
+    };
+    sim->WithLegacyDevice([&](LegacyDevice& d) {
+        for (const auto& [word, value] : values)
+            d.SetValue(QLatin1String(word), QLatin1String(value));
+    });
+    auto w = Open();
+    ASSERT_TRUE(ConnectTo(*w, sim->PortName()));
+    w->tbtnReadAllClick();
+    ASSERT_TRUE(WaitUntil(*w, [&] {
+        return w->messages.contains(QStringLiteral("Чтение всех параметров завершено!"));
+    }));
+    w->tbtnWriteAllClick();
+    ASSERT_TRUE(WaitUntil(*w, [&] {
+        return w->messages.contains(QStringLiteral("Запись всех параметров завершена!"));
+    }));
+    sim->WithLegacyDevice([&](LegacyDevice& d) {
+        for (const auto& [word, value] : values)
+            EXPECT_EQ(d.Value(QLatin1String(word)), QLatin1String(value)) << word;
+    });
+}
+
+} // namespace

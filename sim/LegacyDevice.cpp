@@ -68,6 +68,14 @@ struct HexField {
 constexpr HexField kHexFields[] = {{'A', 2}, {'D', 2}, {'a', 4},  {'d', 4}, {'c', 2},
                                    {'W', 6}, {'R', 4}, {'M', 12}, {'V', 2}};
 
+constexpr int kChannelPhoneSize = 14;
+constexpr int kLoopEventDigits = 10;
+
+// The group data of firmware past REV 11.002.006.
+bool IsGroupData(char letter) {
+    return letter == 'R' || letter == 'M' || letter == 'V';
+}
+
 quint32 VersionNumber(const QString& text) {
     QString digits;
     for (const QChar c : text)
@@ -77,6 +85,27 @@ quint32 VersionNumber(const QString& text) {
 }
 
 } // namespace
+
+QList<LegacyDevice::Parameter> LegacyDevice::Parameters(quint32 version) {
+    using Kind = Parameter::Kind;
+    QList<Parameter> list{{QStringLiteral("O"), Kind::Digits, 4}};
+    if (version > kMasterKeyGate)
+        list.append({QStringLiteral("P"), Kind::Digits, 4});
+    for (const TextField& f : kTextFields)
+        list.append({QString(QLatin1Char(f.letter)), Kind::Text, f.size});
+    for (const HexField& f : kHexFields)
+        if (version > kGroupDataGate || !IsGroupData(f.letter))
+            list.append({QString(QLatin1Char(f.letter)), Kind::Hex, f.digits});
+    for (int k = 0; k < 8; ++k)
+        list.append({QStringLiteral("h0%1").arg(k), Kind::Channel, kChannelPhoneSize});
+    for (int e = 0; e < 4; ++e)
+        list.append({QStringLiteral("n0%1").arg(e), Kind::LoopEvent, kLoopEventDigits});
+    for (int n = 1; n <= 5; ++n)
+        list.append({QStringLiteral("z0%1").arg(n), Kind::FreeText, 0});
+    list.append({QStringLiteral("l"), Kind::FreeText, 0});
+    list.append({QStringLiteral("X"), Kind::LoopSettings, 2});
+    return list;
+}
 
 LegacyDevice::LegacyDevice(const LegacyOptions& options, const QString& masterKey, Clock& clock)
     : m_options(options), m_masterKey(masterKey), m_version(VersionNumber(options.firmware)),
@@ -246,7 +275,7 @@ DeviceReply LegacyDevice::Serve(const QByteArray& frame) {
     for (const HexField& f : kHexFields) {
         if (f.letter != letter)
             continue;
-        if ((letter == 'R' || letter == 'M' || letter == 'V') && m_version <= kGroupDataGate)
+        if (IsGroupData(letter) && m_version <= kGroupDataGate)
             return Error(QStringLiteral("not on this firmware"));
         if (arg.isEmpty())
             return Read(key, key);
@@ -284,7 +313,7 @@ DeviceReply LegacyDevice::Channel(const QByteArray& frame) {
         return Read(key, key);
     if (arg.size() < 12 || !IsHex(arg.left(12), 12) || arg.mid(4, 4) != "0000")
         return Error(QStringLiteral("channel head is not 12 hex digits"));
-    const std::optional<QString> phone = FieldText(arg.mid(12), 14);
+    const std::optional<QString> phone = FieldText(arg.mid(12), kChannelPhoneSize);
     if (!phone)
         return Error(QStringLiteral("channel number against the NUL rule"));
     m_values.insert(key, QString::fromLatin1(arg.left(12)) + *phone);
@@ -299,7 +328,7 @@ DeviceReply LegacyDevice::LoopEvent(const QByteArray& frame) {
     const QByteArray arg = frame.mid(4);
     if (arg.isEmpty())
         return Read(key, key);
-    if (!IsDigits(arg, 10))
+    if (!IsDigits(arg, kLoopEventDigits))
         return Error(QStringLiteral("loop event is not ten digits"));
     m_values.insert(key, QString::fromLatin1(arg.left(9)));
     return Ok();

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -19,6 +20,24 @@ class LegacyDevice {
 public:
     static constexpr quint32 kMasterKeyGate = 11002999;
     static constexpr quint32 kGroupDataGate = 11002006;
+
+    // A settings parameter the device keeps, and the form a write gives it.
+    struct Parameter {
+        enum class Kind {
+            Text,         // a text field: NUL after a shorter text, none after a full one
+            Hex,          // upper-case hex digits, exactly size of them
+            Digits,       // decimal digits, exactly size of them
+            FreeText,     // any text without NUL, taken as sent; empty is a read
+            Channel,      // 12 hex digits (5-8 "0000") and a text field of size
+            LoopEvent,    // size decimal digits, the last one not kept
+            LoopSettings, // hex2 with bit 6 set; the state byte after it is the device's own
+        };
+        QString word; // the command without its "+": "G", "h03", "n01", "z01"
+        Kind kind;
+        int size;
+    };
+    // The settings parameters of this firmware, as its writes check them.
+    static QList<Parameter> Parameters(quint32 version);
 
     LegacyDevice(const LegacyOptions& options, const QString& masterKey, Clock& clock);
 

@@ -25,7 +25,7 @@ void TClampSpin::Clamp() {
     const int n = lineEdit()->text().trimmed().toInt(&ok);
     if (!ok)
         return;
-    const int v = std::clamp(n, minimum(), maximum());
+    const int v = std::clamp(n, TypingMin(this), TypingMax(this));
     // Rewriting an unchanged text would move the cursor under the mouse.
     if (v == value() && lineEdit()->text() == textFromValue(v))
         return;
@@ -36,8 +36,8 @@ void TClampSpin::Clamp() {
 void TClampSpin::fixup(QString& input) const {
     bool ok = false;
     const int n = input.trimmed().toInt(&ok);
-    if (ok && n < minimum())
-        input = textFromValue(minimum());
+    if (ok && n < TypingMin(this))
+        input = textFromValue(TypingMin(this));
 }
 
 QValidator::State TClampSpin::validate(QString& input, int& pos) const {
@@ -49,12 +49,12 @@ QValidator::State TClampSpin::validate(QString& input, int& pos) const {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return QValidator::Invalid;
     const int n = input.toInt();
-    if (n > maximum()) {
-        input = QString::number(maximum());
+    if (n > TypingMax(this)) {
+        input = QString::number(TypingMax(this));
         pos = static_cast<int>(input.size());
         return QValidator::Acceptable;
     }
-    return n < minimum() ? QValidator::Intermediate : QValidator::Acceptable;
+    return n < TypingMin(this) ? QValidator::Intermediate : QValidator::Acceptable;
 }
 
 bool TClampSpin::event(QEvent* e) {

@@ -153,21 +153,64 @@ QString ValueText(const QWidget* control) {
         return QString::number(spin->value());
     if (auto* box = qobject_cast<const QAbstractButton*>(control); box && IsButtonBox(control))
         return box->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
-    if (auto* combo = qobject_cast<const QComboBox*>(control))
+    if (auto* combo = qobject_cast<const QComboBox*>(control)) {
+        const QVariant unlisted = combo->property(kUnlistedIndex);
+        if (combo->currentIndex() < 0 && unlisted.isValid())
+            return QString::number(unlisted.toInt());
         return QString::number(combo->currentIndex());
+    }
     return {};
+}
+
+void ShowUncut(QLineEdit* edit, const QString& text) {
+    if (!edit->property(kTypingLength).isValid()) {
+        edit->setProperty(kTypingLength, edit->maxLength());
+        // Once the text fits again, the limit holds for typing again.
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& now) {
+            const int limit = edit->property(kTypingLength).toInt();
+            if (now.size() <= limit && edit->maxLength() != limit)
+                edit->setMaxLength(limit);
+        });
+    }
+    const int limit = edit->property(kTypingLength).toInt();
+    edit->setMaxLength(std::max<int>(limit, int(text.size())));
+    edit->setText(text);
+}
+
+void ShowUncut(QSpinBox* spin, int value) {
+    if (!spin->property(kTypingMin).isValid()) {
+        spin->setProperty(kTypingMin, spin->minimum());
+        spin->setProperty(kTypingMax, spin->maximum());
+    }
+    const int low = spin->property(kTypingMin).toInt(), high = spin->property(kTypingMax).toInt();
+    spin->setRange(std::min(low, value), std::max(high, value));
+    // The inner edit's length limit would cut the number's text as well.
+    QLineEdit* edit = spin->findChild<QLineEdit*>();
+    if (edit && edit->maxLength() < int(QString::number(value).size()))
+        edit->setMaxLength(int(QString::number(value).size()));
+    spin->setValue(value);
+}
+
+int TypingMin(const QSpinBox* spin) {
+    const QVariant v = spin->property(kTypingMin);
+    return v.isValid() ? v.toInt() : spin->minimum();
+}
+
+int TypingMax(const QSpinBox* spin) {
+    const QVariant v = spin->property(kTypingMax);
+    return v.isValid() ? v.toInt() : spin->maximum();
 }
 
 bool SetValueText(QWidget* control, const QString& text) {
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        edit->setText(text);
+        ShowUncut(edit, text);
         return true;
     }
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     if (auto* spin = qobject_cast<QSpinBox*>(control)) {
         if (ok)
-            spin->setValue(n);
+            ShowUncut(spin, n);
         return ok;
     }
     if (auto* box = qobject_cast<QAbstractButton*>(control); box && IsButtonBox(control)) {
@@ -175,9 +218,14 @@ bool SetValueText(QWidget* control, const QString& text) {
         return true;
     }
     if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        if (ok)
-            combo->setCurrentIndex(n >= 0 && n < combo->count() ? n : -1);
-        return ok;
+        if (!ok)
+            return false;
+        const bool listed = n >= 0 && n < combo->count();
+        combo->setCurrentIndex(listed ? n : -1);
+        // An index past the items is kept for the write, whose check refuses
+        // what the wire cannot carry; picking an item replaces it.
+        combo->setProperty(kUnlistedIndex, listed || n == -1 ? QVariant() : QVariant(n));
+        return true;
     }
     return false;
 }
@@ -216,8 +264,8 @@ void SaveFormSection(QWidget* page, IniFile& ini) {
             ini.WriteString(section, key, ValueText(w));
         else if (auto* box = qobject_cast<QAbstractButton*>(w); box && IsButtonBox(w))
             ini.WriteBool(section, key, box->isChecked());
-        else if (auto* combo = qobject_cast<QComboBox*>(w))
-            ini.WriteInteger(section, key, combo->currentIndex());
+        else if (qobject_cast<QComboBox*>(w))
+            ini.WriteInteger(section, key, ValueText(w).toInt());
     }
 }
 

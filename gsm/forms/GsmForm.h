@@ -7,6 +7,7 @@
 class IniFile;
 class QLineEdit;
 class QScrollArea;
+class QSpinBox;
 class TPageValues;
 
 // What VelkorGSM's windows share: the page form, the host a page asks for
@@ -72,7 +73,20 @@ bool HoldsValue(const QWidget* control);
 // "true"/"false", combo boxes the item index. Empty for other classes.
 QString ValueText(const QWidget* control);
 // False when the text does not suit the control (a spin edit given a word).
+// A typing limit (maximum length, spin range) never cuts a value set here:
+// what the device or a file holds is shown whole and so written back whole.
 bool SetValueText(QWidget* control, const QString& text);
+// A spin edit's range and an edit's maximum length as the user types them,
+// before any value set from outside widened them.
+inline constexpr char kTypingLength[] = "typingLength";
+inline constexpr char kTypingMin[] = "typingMin";
+inline constexpr char kTypingMax[] = "typingMax";
+// A combo box's item index from outside that names no item.
+inline constexpr char kUnlistedIndex[] = "unlistedIndex";
+void ShowUncut(QLineEdit* edit, const QString& text);
+void ShowUncut(QSpinBox* spin, int value);
+int TypingMin(const QSpinBox* spin);
+int TypingMax(const QSpinBox* spin);
 
 void PrepareForRead(QWidget* page);
 void PrepareForWrite(QWidget* page);

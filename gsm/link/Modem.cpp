@@ -188,18 +188,21 @@ int TModem::SendCommand(const QString& command, QString& reply, bool log, bool r
             if (attempts != 1 && log)
                 PostLog(QStringLiteral(" # Попытка № ") + QString::number(tries), true, true);
             m_port->WriteAll(cp1251::encode(raw ? command : command + QLatin1Char('\r')));
+            // A late answer to it is drained before the next command: masked there too.
+            m_secretSent = CarriesSecret(command);
             const bool seen =
                 ReadUntil(reply, timeoutMs, log, terminator.isEmpty() ? kCrLf : terminator);
             if (log)
                 PostLog(QStringLiteral(" <<- ") + ReplyForLog(reply, command), true, false);
             if (seen) {
+                m_secretSent = false; // its reply is complete: nothing of it is left to drain
                 result = 0;
                 break;
             }
             if (!reply.isEmpty()) {
                 result = partialResult;
                 if (log)
-                    PostLog(QStringLiteral(" <- ") + reply, true, false);
+                    PostLog(QStringLiteral(" <- ") + ReplyForLog(reply, command), true, false);
             } else {
                 result = 1;
             }
@@ -273,7 +276,8 @@ void TModem::DrainInput(bool log) {
     if (text.isEmpty())
         return;
     if (log)
-        PostLog(QStringLiteral("<<<<- ") + text, false, false);
+        PostLog(QStringLiteral("<<<<- ") + (m_secretSent ? QStringLiteral("****") : text), false,
+                false);
     int code = 0;
     CheckReply(false, text, code, 3);
 }

@@ -111,6 +111,7 @@ private:
     std::atomic<bool> m_terminated{false};
     bool m_linkUp = false;
     bool m_shutdownTalk = false;
+    bool m_secretSent = false; // the last command carried a secret (link thread)
     mutable std::mutex m_requestMutex;
     std::deque<Request> m_requests;
 };

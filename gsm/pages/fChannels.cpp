@@ -45,9 +45,11 @@ QStringList TformChannels::ConnectionTypes() {
 TformChannels::TformChannels(TGsmHost& host, QWidget* parent)
     : TGsmForm(QStringLiteral("formChannels"), QStringLiteral("Каналы связи"), host, parent) {
     auto* page = new QVBoxLayout(Body());
-    page->addWidget(
-        new QLabel(QStringLiteral("№/№ направления/Телефон / Тип извещения / Количество попыток / "
-                                  "Задержка между сериями попыток (сек.)")));
+    // Marked by the write's reading of the GPRS flags the page keeps as they are.
+    page->addWidget(NewLabel(QStringLiteral("lbHeader"),
+                             QStringLiteral("№/№ направления/Телефон / Тип извещения / "
+                                            "Количество попыток / "
+                                            "Задержка между сериями попыток (сек.)")));
     auto* grid = new QGridLayout;
     QComboBox* first = nullptr;
     for (int n = 1; n <= kRows; ++n) {

@@ -351,9 +351,14 @@ void TDevPages::ReadChannels() {
 }
 
 void TDevPages::WriteChannels() {
-    const std::optional<quint32> read = HexValue(ValueOf(m_s.Send(QStringLiteral("+c"))));
-    const quint32 flags = read ? (*read & 3) : 0;
+    // The channels share "+c" with the GPRS page: unread flags are not
+    // guessed, or the write would switch off the SIMs' permanent GPRS.
+    const QString header = m_s.Target(TPage::Channels, QStringLiteral("lbHeader"));
     QString value;
+    const std::optional<quint32> read =
+        m_s.ExchangeAndMark(QStringLiteral("+c"), header, value) ? HexValue(value) : std::nullopt;
+    if (!read)
+        m_s.Colour(header, kRed);
     for (int n = 1; n <= 8 && !m_s.Stopped(); ++n) {
         const QString num = QString::number(n);
         const auto t = [&](const char* prefix) {
@@ -374,8 +379,8 @@ void TDevPages::WriteChannels() {
                                 QStringLiteral("0000") + swapped + *phone,
                             t("lb"), value);
     }
-    if (!m_s.Stopped())
-        m_s.Send(QStringLiteral("+c") + Hex(flags, 2));
+    if (read && !m_s.Stopped())
+        m_s.Send(QStringLiteral("+c") + Hex(*read & 3, 2));
 }
 
 // ---- engineering numbers ----

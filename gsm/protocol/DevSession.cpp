@@ -105,6 +105,13 @@ bool TDevSession::ReadNumber(const QString& edit, const QString& command, const 
 }
 
 bool TDevSession::WriteParam(const QString& text, const QString& command, const QString& label) {
+    const QString clean = NoLineBreaks(text);
+    // The bare command is the device's read: it would leave the old value and answer OK.
+    if (clean.isEmpty()) {
+        if (!Stopped())
+            Colour(label, kRed);
+        return false;
+    }
     QString value;
-    return ExchangeAndMark(command + NoLineBreaks(text), label, value);
+    return ExchangeAndMark(command + clean, label, value);
 }

@@ -65,6 +65,7 @@ public:
                    const QString& label);
     // A hex reply shown in decimal.
     bool ReadNumber(const QString& edit, const QString& command, const QString& label);
+    // An empty text cannot be written (the bare command reads): its label turns red.
     bool WriteParam(const QString& text, const QString& command, const QString& label);
 
 private:

@@ -106,6 +106,9 @@ QStringList TdlgConnect::Phones() const {
 }
 
 void TdlgConnect::AddPhone(const QString& phone) {
+    // Loading a file twice must not list its numbers twice.
+    if (m_phones->findText(phone) >= 0)
+        return;
     const QString text = m_phones->currentText();
     m_phones->addItem(phone);
     m_phones->setEditText(text);

@@ -40,7 +40,8 @@ public:
     QString Phone() const;
     void SetPhone(const QString& phone);
     QStringList Phones() const;
-    void AddPhone(const QString& phone); // appended, as the settings file lists them
+    // Appended, as the settings file lists them; a number already listed is not added again.
+    void AddPhone(const QString& phone);
     QString Password() const;
     bool WaitForRegistration() const;
     void SetWaitForRegistration(bool on);

@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/Clock.h"
+#include "common/IniFile.h"
 #include "gsm/forms/GsmControls.h"
 #include "gsm/pages/fChannels.h"
 #include "gsm/pages/fCommon.h"
@@ -11,11 +12,14 @@
 #include "gsm/pages/fPhones.h"
 #include "gsm/pages/fRecords.h"
 #include "gsm/pages/fSh.h"
+#include "gsm/shell/GsmSettings.h"
 #include "gsm/shell/fConnect.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,8 +113,16 @@ TForm1::TForm1(TMainOptions options)
 
     m_applier.onMemo = [this](const QString& text, bool show) { Memo(text, show); };
     m_applier.onMessage = [this](const QString& text) {
-        if (!m_destroyed)
-            ShowMessage(text);
+        if (m_destroyed)
+            return;
+        // A message posted while a box is open waits for it, one box at a time.
+        m_messages << text;
+        if (m_showingMessage)
+            return;
+        m_showingMessage = true;
+        while (!m_messages.isEmpty() && !m_destroyed)
+            ShowMessage(m_messages.takeFirst());
+        m_showingMessage = false;
     };
     m_applier.onStatus = [this](const QString& text, int panel) {
         if (panel >= 0 && panel < kStatusPanels && panel != kIndicatorPanel)
@@ -223,7 +235,7 @@ void TForm1::CreateActions() {
     connect(load, &QAction::triggered, this, [this] {
         const QString path = OpenSettingsName();
         if (!path.isEmpty())
-            LoadSettings(path);
+            mnuLoadClick(path);
     });
     QAction* n1 = action("N1", QStringLiteral("По умолчанию"));
     connect(n1, &QAction::triggered, this, [this] { N1Click(); });
@@ -559,6 +571,23 @@ void TForm1::mnuMemoClick() {
     m_mnuMemo->setChecked(show);
 }
 
+void TForm1::mnuLoadClick(const QString& path) {
+    // A file that cannot be read, or holds no pages, would reset every page
+    // to the load defaults: the pages stay as they are instead.
+    const IniFile ini(path);
+    QString problem = ini.LoadError();
+    if (problem.isEmpty() && !QFileInfo(path).isFile())
+        problem = QStringLiteral("файл не найден");
+    if (problem.isEmpty() && !gsmsettings::HasPages(ini))
+        problem = QStringLiteral("в нём нет настроек страниц");
+    if (!problem.isEmpty()) {
+        ShowError(QStringLiteral("Не удалось загрузить настройки из файла ") +
+                  QDir::toNativeSeparators(path) + QStringLiteral(": ") + problem);
+        return;
+    }
+    LoadSettings(path);
+}
+
 void TForm1::mnuLogClick() {
     if (m_log.isOpen())
         LogOff();
@@ -568,10 +597,10 @@ void TForm1::mnuLogClick() {
 }
 
 void TForm1::Timer1Timer() {
-    m_timer.stop();
+    // The timer keeps running while an element is applied: a message box is
+    // modal, and its event loop must go on draining the queue, or the link
+    // thread would stall on a full queue and the modem's keep-alive with it.
     m_applier.ApplyPending(m_out);
-    if (!m_destroyed)
-        m_timer.start();
 }
 
 void TForm1::RefreshIndicator() {

@@ -77,6 +77,8 @@ public:
     void tbtnWriteAllClick();
     void mnuMemoClick();
     void mnuLogClick();
+    // "Загрузить" of the file the user chose.
+    void mnuLoadClick(const QString& path);
     void N1Click();
     void N2Click();
     void Timer1Timer();
@@ -96,6 +98,8 @@ public:
     TdlgConnect& ConnectDialog() const { return *m_connect; }
     TdlgSplash& SplashDialog() const { return *m_splash; }
     TDevRetranslator& Device() { return m_dev; }
+    // The output queue the link thread posts into.
+    TOutArray& OutQueue() { return m_out; }
     TModem* Link() const { return m_modem.get(); }
     bool Logging() const { return m_log.isOpen(); }
     QString StatusText(int panel) const;
@@ -153,6 +157,8 @@ private:
     bool m_ending = false;
     bool m_destroyed = false;
     bool m_activated = false;
+    bool m_showingMessage = false;
+    QStringList m_messages; // posted while a message box is open
 
     QTimer m_timer;
     QFile m_log;

@@ -9,6 +9,7 @@
 #include "gsm/shell/fConnect.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
@@ -77,7 +78,8 @@ void TForm1::LoadSettings(const QString& path) {
     const QString port = ini.ReadString(connect, QStringLiteral("ComPort"));
     if (!port.isEmpty())
         m_connect->SetPort(port);
-    for (int n = 1; n <= TdlgConnect::kPhones; ++n) {
+    // Every number the save wrote, which may be more than the dialog keeps itself.
+    for (int n = 1;; ++n) {
         const QString phone = ini.ReadString(connect, QStringLiteral("Phone%1").arg(n));
         if (phone.isEmpty())
             break;
@@ -125,9 +127,11 @@ void TForm1::SaveSettings(const QString& path) {
     ForEachDebugEdit([&ini](QWidget* edit, const QString& key) {
         ini.WriteString(kDebugSection, key, ValueText(edit));
     });
+    // Also at exit: the user would find the pages' last values lost next time.
     QString error;
-    if (!ini.Save(&error) && !m_destroyed)
-        ShowError(error);
+    if (!ini.Save(&error))
+        ShowError(QStringLiteral("Не удалось сохранить настройки в файл ") +
+                  QDir::toNativeSeparators(path) + QStringLiteral(": ") + error);
 }
 
 void TForm1::LoadWindowState() {

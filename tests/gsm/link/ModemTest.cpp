@@ -1,6 +1,6 @@
-#include "common/ProgramDefaults.h"
 #include "gsm/link/Modem.h"
 #include "common/Clock.h"
+#include "common/ProgramDefaults.h"
 #include "gsm/link/Device.h"
 #include "gsm/link/OutArray.h"
 #include "support/FakeSerialPort.h"
@@ -253,9 +253,12 @@ TEST(LegacyModem, SecretsStayOutOfTheLog) {
         void WriteAll() override {}
         void ProcessRequest(quint8, int) override {
             QString reply;
-            link->SendCommand(QStringLiteral("+N"), reply, true, false, 0, QStringLiteral("OK"), 4500, 1);
-            link->SendCommand(QStringLiteral("+P4321"), reply, true, false, 0, QStringLiteral("OK"), 4500, 1);
-            link->SendCommand(QStringLiteral("+bgdata"), reply, true, false, 0, QStringLiteral("OK"), 4500, 1);
+            link->SendCommand(QStringLiteral("+N"), reply, true, false, 0, QStringLiteral("OK"),
+                              4500, 1);
+            link->SendCommand(QStringLiteral("+P4321"), reply, true, false, 0, QStringLiteral("OK"),
+                              4500, 1);
+            link->SendCommand(QStringLiteral("+bgdata"), reply, true, false, 0,
+                              QStringLiteral("OK"), 4500, 1);
             link->Terminate();
         }
         TModem* link = nullptr;
@@ -282,6 +285,64 @@ TEST(LegacyModem, RequestsEndWithTheLink) {
     rig.modem.Terminate();
     rig.modem.SetRequest(5);
     EXPECT_EQ(rig.modem.CurrentRequest(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LegacyModem, SecretsStayOutOfPartialAndLateReplies) {
+    ModemRig rig{QString()};
+    rig.port.SetResponder([&](const QByteArray& sent) {
+        if (sent.startsWith("+N")) // no "OK" in time, the rest comes after the wait
+            rig.port.QueueInput("N>pass7\r\n");
+        if (sent.startsWith("+L"))
+            rig.port.QueueInput("L>late8\r\nOK\r\n", 6000);
+        if (sent.startsWith("+v"))
+            rig.port.QueueInput("v>REV 11.003.000\r\nOK\r\n");
+        if (sent.startsWith("+P")) { // answered in full; then something unasked
+            rig.port.QueueInput("OK\r\n");
+            rig.port.QueueInput("RING\r\n", 1000);
+        }
+        if (sent.startsWith("+t"))
+            rig.port.QueueInput("t>26/12/13,10:00:00\r\nOK\r\n");
+    });
+    struct SecretDevice final : TDevice {
+        void ReadPage() override {}
+        void WritePage() override {}
+        void ReadAll() override {}
+        void WriteAll() override {}
+        void ProcessRequest(quint8, int) override {
+            QString reply;
+            link->SendCommand(QStringLiteral("+N"), reply, true, false, 0, QStringLiteral("OK"),
+                              4500, 1);
+            link->SendCommand(QStringLiteral("+L"), reply, true, false, 0, QStringLiteral("OK"),
+                              4500, 1);
+            rig->clock.Sleep(2000);
+            link->SendCommand(QStringLiteral("+v"), reply, true, false, 0, QStringLiteral("OK"),
+                              4500, 1);
+            link->SendCommand(QStringLiteral("+P4321"), reply, true, false, 0, QStringLiteral("OK"),
+                              4500, 1);
+            rig->clock.Sleep(2000);
+            link->SendCommand(QStringLiteral("+t"), reply, true, false, 0, QStringLiteral("OK"),
+                              4500, 1);
+            link->Terminate();
+        }
+        TModem* link = nullptr;
+        ModemRig* rig = nullptr;
+    } device;
+    device.rig = &rig;
+    TModem modem(QStringLiteral("COM1"), false, device, rig.out, QString(), rig.clock,
+                 [&rig] { return std::make_unique<ForwardingPort>(rig.port); });
+    device.link = &modem;
+    modem.Execute();
+    const QString log = rig.Memo().join('\n');
+    EXPECT_TRUE(log.contains(" <- ****")) << log.toStdString();
+    EXPECT_TRUE(log.contains("<<<<- ****")) << log.toStdString();
+    EXPECT_TRUE(log.contains("REV 11.003.000")) << "only the secrets' replies are masked";
+    EXPECT_TRUE(log.contains("<<<<- RING")) << "what comes after a whole reply is no secret";
+    for (const char* secret : {"pass7", "late8"})
+        EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret << "\n" << log.toStdString();
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 #include "GsmPagesRig.h"
-#include "q9/history/BiffWalker.h"
-#include "gsm/protocol/DevReplies.h"
-#include "gsm/protocol/DevRetranslator.h"
+#include "common/Clock.h"
 #include "gsm/forms/GsmControls.h"
-#include "gsm/pages/HistoryGrid.h"
 #include "gsm/forms/OutApply.h"
 #include "gsm/link/OutArray.h"
+#include "gsm/link/PageValues.h"
+#include "gsm/pages/HistoryGrid.h"
 #include "gsm/pages/fChannels.h"
 #include "gsm/pages/fCommon.h"
 #include "gsm/pages/fDebug.h"
@@ -14,6 +13,9 @@
 #include "gsm/pages/fPhones.h"
 #include "gsm/pages/fRecords.h"
 #include "gsm/pages/fSh.h"
+#include "gsm/protocol/DevReplies.h"
+#include "gsm/protocol/DevRetranslator.h"
+#include "q9/history/BiffWalker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -641,6 +643,66 @@ TEST(DebugPage, RowButtonsRequestTheirRow) {
     host.connected = false;
     Find<QPushButton>(&page, QStringLiteral("Button1"))->click();
     EXPECT_TRUE(host.requests.empty());
+}
+
+} // namespace
+
+namespace {
+
+// ---- values round-trip: a typing limit never cuts a value set from outside ----
+
+struct UncutCase {
+    PageFactory make;
+    const char* control;
+    const char* value;
+};
+
+TEST(PageValues, DeviceAndFileValuesBeyondTypingLimitsAreShownAndPublishedWhole) {
+    const UncutCase cases[] = {
+        {Make<TformCommon>(), "etObjNum", "00501"},        // 4 characters typed
+        {Make<TformCommon>(), "etMKey", "123456"},         // 4
+        {Make<TformCommon>(), "se1400", "2550"},           // 10 to 200, three digits
+        {Make<TformCommon>(), "sePause", "0"},             // below 10
+        {Make<TformCommon>(), "seGSM", "5"},               // 10 to 255
+        {Make<TformGPRS>(), "etSIM1Phone", "*99#1234567"}, // 8
+        {Make<TformGPRS>(), "etPswd", "password-longer-than-16"},
+        {Make<TformGPRS>(), "etTryesGPRS", "1000"},          // 3
+        {Make<TformPhones>(), "etPhone1", "12345678901234"}, // 10
+        {Make<TformChannels>(), "se1", "15"},                // 1 to 8
+        {Make<TformChannels>(), "se2", "0"},
+        {Make<TformChannels>(), "b3", "20"}, // 16 connection types
+    };
+    for (const UncutCase& c : cases) {
+        RecordingHost host;
+        const std::unique_ptr<TGsmForm> page = c.make(host, QString());
+        const QString control = QLatin1String(c.control);
+        const QString value = QLatin1String(c.value);
+        TOutApplier applier([&](const QString& target) -> QObject* {
+            return page->findChild<QWidget*>(target.section(QLatin1Char('/'), 1));
+        });
+        FakeClock clock;
+        TOutArray queue(clock);
+        queue.AddControlValue(page->objectName() + QLatin1Char('/') + control, value);
+        applier.ApplyPending(queue);
+        QWidget* w = Find<QWidget>(page.get(), control);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(ValueText(w), value) << c.control << " shown from the device";
+        SetValueText(w, QStringLiteral("1"));
+        ASSERT_TRUE(SetValueText(w, value));
+        TPageValues published;
+        PublishValues(page.get(), published);
+        EXPECT_EQ(published.Get(page->objectName() + QLatin1Char('/') + control), value)
+            << c.control << " loaded from a file";
+    }
+}
+
+TEST(PageValues, TypingLimitHoldsAgainOnceTheTextFits) {
+    RecordingHost host;
+    TformGPRS page(host);
+    auto* edit = Find<QLineEdit>(&page, QStringLiteral("etSIM1Phone"));
+    ASSERT_TRUE(SetValueText(edit, QStringLiteral("*99#1234567")));
+    Retype(edit, QStringLiteral("*99#1234567"));
+    EXPECT_EQ(edit->text(), QStringLiteral("*99#1234"));
 }
 
 } // namespace

@@ -215,6 +215,30 @@ TEST(LegacyGprs, TooLongTextIsNotSentAndMarkedRed) {
     EXPECT_EQ(rig.Colour(kGprs + QStringLiteral("lbetSIM1ADDR")), QStringLiteral("clRed"));
 }
 
+TEST(LegacyWrite, EmptyTextIsNotSentAsARead) {
+    const struct {
+        TPage page;
+        const char* control;
+        const char* command;
+        const char* label;
+    } cases[] = {
+        {TPage::Common, "etMKey", "+P", "lbMKey"},
+        {TPage::Phones, "etPhone1", "+z01", "lbetPhone1"},
+        {TPage::Sh, "etSMS", "+l", "lbSMS"},
+    };
+    for (const auto& c : cases) {
+        LegacyRig rig;
+        rig.values.Set(FormName(c.page) + QLatin1Char('/') + QLatin1String(c.control), QString());
+        ASSERT_TRUE(rig.Connect());
+        rig.dev.SetCurrentPage(c.page);
+        rig.Run(4);
+        EXPECT_FALSE(rig.Frames().contains(QLatin1String(c.command))) << c.command;
+        EXPECT_EQ(rig.Colour(FormName(c.page) + QLatin1Char('/') + QLatin1String(c.label)),
+                  QStringLiteral("clRed"))
+            << c.command;
+    }
+}
+
 TEST(LegacyGprs, ReadFillsTheTextsAndNumbers) {
     LegacyRig rig;
     ASSERT_TRUE(rig.Connect());

@@ -1,21 +1,26 @@
 #include "common/IniFile.h"
+#include "gsm/protocol/LegacyRig.h"
 #include "gsm/shell/fConnect.h"
 #include "gsm/shell/fMain.h"
-#include "gsm/protocol/LegacyRig.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTreeWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -92,8 +97,7 @@ protected:
         return w.Connected();
     }
 
-    template <class T>
-    static T* Control(TestWindow& w, TPage page, const char* name) {
+    template <class T> static T* Control(TestWindow& w, TPage page, const char* name) {
         return w.Page(page)->findChild<T*>(QLatin1String(name));
     }
 
@@ -236,8 +240,11 @@ TEST_F(GsmWindow, TelephoneListKeepsFiveNewestFirstAndRoundTripsThroughTheFile) 
     w->SaveSettings(File(QStringLiteral("three.ini")));
     const IniFile ini(File(QStringLiteral("three.ini")));
     const QString c = QStringLiteral("Connect");
-    for (const auto& [key, value] :
-         {std::pair{"Phone1", "3"}, {"Phone2", "2"}, {"Phone3", "1"}, {"Phone4", ""}, {"Phone5", ""}}) {
+    for (const auto& [key, value] : {std::pair{"Phone1", "3"},
+                                     {"Phone2", "2"},
+                                     {"Phone3", "1"},
+                                     {"Phone4", ""},
+                                     {"Phone5", ""}}) {
         EXPECT_TRUE(ini.ValueExists(c, QLatin1String(key))) << key;
         EXPECT_EQ(ini.ReadString(c, QLatin1String(key)), QLatin1String(value)) << key;
     }
@@ -270,8 +277,8 @@ TEST_F(GsmWindow, DemoDeviceComesAfterTheRealPortsAndIsChosenOnlyWhenAsked) {
         o.selectDemo = asked;
         TestWindow w(o);
         EXPECT_EQ(PortItems(w.ConnectDialog()), (QStringList{"/dev/ttyS0", "Демо-устройство"}));
-        EXPECT_EQ(w.ConnectDialog().Port(), asked ? QStringLiteral("Демо-устройство")
-                                                  : QStringLiteral("/dev/ttyS0"));
+        EXPECT_EQ(w.ConnectDialog().Port(),
+                  asked ? QStringLiteral("Демо-устройство") : QStringLiteral("/dev/ttyS0"));
     }
 }
 
@@ -367,8 +374,7 @@ TEST_F(GsmWindow, FirstStartWithoutSettingsShowsTheLoadDefaults) {
     for (int n = 1; n <= 8; ++n) {
         const QByteArray num = QByteArray::number(n);
         EXPECT_EQ(Text(*w, TPage::Channels, "se" + num), QStringLiteral("1")) << n;
-        EXPECT_EQ(ItemText(*w, TPage::Channels, "b" + num), QStringLiteral("Не используется"))
-            << n;
+        EXPECT_EQ(ItemText(*w, TPage::Channels, "b" + num), QStringLiteral("Не используется")) << n;
         EXPECT_EQ(Text(*w, TPage::Channels, "d" + num), QStringLiteral("2")) << n;
         EXPECT_EQ(Text(*w, TPage::Channels, "e" + num), QStringLiteral("6")) << n;
     }
@@ -391,7 +397,8 @@ TEST_F(GsmWindow, DefaultsOfOnePageFollowTheHintsNotTheLoadDefaults) {
 TEST_F(GsmWindow, SettingsRoundTripEveryPageInTheFileOrder) {
     auto w = Open();
     const auto set = [&](TPage page, const char* name, const QString& text) {
-        ASSERT_TRUE(gsm::SetValueText(w->Page(page)->findChild<QWidget*>(QLatin1String(name)), text))
+        ASSERT_TRUE(
+            gsm::SetValueText(w->Page(page)->findChild<QWidget*>(QLatin1String(name)), text))
             << name;
     };
     set(TPage::Common, "etObjNum", QStringLiteral("0A17"));
@@ -412,8 +419,8 @@ TEST_F(GsmWindow, SettingsRoundTripEveryPageInTheFileOrder) {
                                            "GPRS", "Channels", "fDebug"}));
     auto fresh = Open();
     fresh->LoadSettings(path);
-    for (TPage page : {TPage::Common, TPage::Channels, TPage::GPRS, TPage::Phones, TPage::Sh,
-                       TPage::Debug}) {
+    for (TPage page :
+         {TPage::Common, TPage::Channels, TPage::GPRS, TPage::Phones, TPage::Sh, TPage::Debug}) {
         TPageValues before, after;
         gsm::PublishValues(w->Page(page), before);
         gsm::PublishValues(fresh->Page(page), after);
@@ -434,7 +441,8 @@ TEST_F(GsmWindow, BrokenSettingsFileGivesTheDefaultsForWhatItCannotRead) {
     EXPECT_EQ(Text(*w, TPage::Common, "se1400"), QStringLiteral("100"));
     EXPECT_EQ(Text(*w, TPage::Common, "seGSM"), QStringLiteral("10"));
     EXPECT_EQ(ItemText(*w, TPage::Channels, "b1"), QStringLiteral("Не используется"));
-    EXPECT_EQ(Text(*w, TPage::Channels, "se2"), QStringLiteral("8")) << "kept in the spin's range";
+    // Shown as the file holds it, not cut to the spin's range: its write refuses it (red label).
+    EXPECT_EQ(Text(*w, TPage::Channels, "se2"), QStringLiteral("99"));
     EXPECT_EQ(Text(*w, TPage::Channels, "d3"), QStringLiteral("7"));
     EXPECT_EQ(Text(*w, TPage::GPRS, "etSIM1Phone"), QStringLiteral("*99#"));
     // No loops section: the edits keep their defaults, the boxes are cleared.
@@ -466,9 +474,8 @@ TEST_F(GsmWindow, ReadAllRefusesOtherCommandsEndsOnItsLastPageAndWriteAllSendsTh
     w->tbtnWriteClick();
     w->tbtnReadClick();
     w->tbtnWriteAllClick();
-    ASSERT_TRUE(WaitUntil(*w, [&] {
-        return w->CurrentRequest() == 0 && !Text(*w, TPage::GPRS, "etIP").isEmpty();
-    }));
+    ASSERT_TRUE(WaitUntil(
+        *w, [&] { return w->CurrentRequest() == 0 && !Text(*w, TPage::GPRS, "etIP").isEmpty(); }));
     for (const QString& frame : sim->ReceivedFrames())
         EXPECT_FALSE(frame.startsWith(QStringLiteral("+O")) && frame.size() > 2)
             << "a write went out: " << frame.toStdString();
@@ -480,8 +487,8 @@ TEST_F(GsmWindow, ReadAllRefusesOtherCommandsEndsOnItsLastPageAndWriteAllSendsTh
     ASSERT_TRUE(node);
     EXPECT_EQ(static_cast<TPage>(node->data(0, Qt::UserRole).toInt()), w->Device().CurrentPage());
     int visible = 0;
-    for (TPage page : {TPage::Common, TPage::Channels, TPage::GPRS, TPage::Phones,
-                       TPage::History, TPage::Sh})
+    for (TPage page :
+         {TPage::Common, TPage::Channels, TPage::GPRS, TPage::Phones, TPage::History, TPage::Sh})
         visible += w->Page(page)->isVisibleTo(client);
     EXPECT_EQ(visible, 1);
     // The device's engineering numbers are blank: the read put them back as two blanks.
@@ -495,6 +502,149 @@ TEST_F(GsmWindow, ReadAllRefusesOtherCommandsEndsOnItsLastPageAndWriteAllSendsTh
     for (const QString& frame : sim->ReceivedFrames())
         sentIp = sentIp || frame.contains(QStringLiteral("10.9.8.7"));
     EXPECT_TRUE(sentIp) << sim->ReceivedFrames().join(QLatin1Char(' ')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A message box is modal: while it is open its own event loop must keep
+// taking the output queue, or the link thread stalls on the full ring.
+class ModalMessageWindow : public TestWindow {
+public:
+    using TestWindow::TestWindow;
+    std::function<void()> whileOpen;
+
+protected:
+    void ShowMessage(const QString& text) override {
+        TestWindow::ShowMessage(text);
+        if (whileOpen)
+            std::exchange(whileOpen, nullptr)();
+    }
+};
+
+TEST_F(GsmWindow, QueueDrainsWhileAMessageBoxIsOpen) {
+    ModalMessageWindow w(Options());
+    constexpr int kPosts = 3 * TOutArray::kSlots;
+    std::atomic<int> posted{0};
+    std::atomic<bool> finished{false};
+    std::thread link; // stands in for the link thread, the queue's one producer
+    bool doneWhileOpen = false;
+    w.whileOpen = [&] {
+        link = std::thread([&] {
+            for (int i = 0; i < kPosts; ++i) {
+                w.OutQueue().AddMemoLine(QStringLiteral("line %1").arg(i), false, false);
+                ++posted;
+            }
+            w.OutQueue().AddMessage(QStringLiteral("second")); // while the first is open
+            finished = true;
+        });
+        QEventLoop box;
+        QTimer poll;
+        QElapsedTimer open;
+        open.start();
+        QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+            if (finished || open.elapsed() > 5000)
+                box.quit();
+        });
+        poll.start(5);
+        box.exec();
+        doneWhileOpen = finished;
+    };
+    w.OutQueue().AddMessage(QStringLiteral("first"));
+    w.Timer1Timer();
+    ASSERT_TRUE(link.joinable());
+    while (!finished) // a stalled producer is let finish, so the test can end
+        w.Timer1Timer();
+    link.join();
+    w.Timer1Timer();
+    EXPECT_TRUE(doneWhileOpen) << "the link thread stalled at " << posted.load() << " posts";
+    EXPECT_EQ(w.messages, (QStringList{"first", "second"})) << "one box after the other";
+}
+
+TEST_F(GsmWindow, TelephoneListLoadsEveryNumberSavedOnce) {
+    auto w = Open();
+    {
+        IniFile ini(File(QStringLiteral("seven.ini")));
+        for (int n = 1; n <= 7; ++n)
+            ini.WriteString(QStringLiteral("Connect"), QStringLiteral("Phone%1").arg(n),
+                            QString::number(n * 11));
+        ASSERT_TRUE(ini.Save());
+    }
+    const QStringList seven = {"11", "22", "33", "44", "55", "66", "77"};
+    w->LoadSettings(File(QStringLiteral("seven.ini")));
+    EXPECT_EQ(w->ConnectDialog().Phones(), seven);
+    w->LoadSettings(File(QStringLiteral("seven.ini")));
+    EXPECT_EQ(w->ConnectDialog().Phones(), seven) << "a second load adds no duplicates";
+    w->SaveSettings(File(QStringLiteral("again.ini")));
+    auto fresh = Open();
+    fresh->LoadSettings(File(QStringLiteral("again.ini")));
+    EXPECT_EQ(fresh->ConnectDialog().Phones(), seven);
+}
+
+TEST_F(GsmWindow, LoadingAnUnreadableOrForeignFileSaysSoAndKeepsThePages) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.ini")));
+    {
+        QFile f(File(QStringLiteral("foreign.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Other]\r\nx=1\r\n");
+    }
+    for (const char* name : {"folder.ini", "foreign.ini", "missing.ini"}) {
+        auto w = Open();
+        ASSERT_TRUE(gsm::SetValueText(Control<QWidget>(*w, TPage::Common, "etObjNum"),
+                                      QStringLiteral("0A17")));
+        ASSERT_TRUE(
+            gsm::SetValueText(Control<QWidget>(*w, TPage::Channels, "d4"), QStringLiteral("9")));
+        w->mnuLoadClick(File(QLatin1String(name)));
+        EXPECT_EQ(Text(*w, TPage::Common, "etObjNum"), QStringLiteral("0A17")) << name;
+        EXPECT_EQ(Text(*w, TPage::Channels, "d4"), QStringLiteral("9")) << name;
+        ASSERT_EQ(w->errors.size(), 1) << name;
+        EXPECT_TRUE(w->errors[0].contains(QLatin1String(name))) << w->errors[0].toStdString();
+    }
+}
+
+TEST_F(GsmWindow, FailedSaveOfTheSettingsAtExitIsReported) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("current.ini"))); // a folder in its way
+    auto w = Open();
+    w->close();
+    ASSERT_EQ(w->errors.size(), 1);
+    EXPECT_TRUE(w->errors[0].contains(QStringLiteral("current.ini"))) << w->errors[0].toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Values past the window's typing limits, still legal for the device, come
+// back from a read-all and write-all through the window unchanged.
+TEST_F(GsmWindow, ReadAllThenWriteAllKeepsValuesPastTheTypingLimits) {
+    const auto sim = StartSim();
+    ASSERT_TRUE(sim);
+    const std::pair<const char*, const char*> values[] = {
+        {"z01", "12345678901234"},          // ten digits typed
+        {"l", "+7900123456789"},            // twelve typed
+        {"W", "00FF14"},                    // 0, 2550 and 200 ms: 10 to 200 typed
+        {"R", "00FF"},                      // 0 and 255: 10 to 255 typed
+        {"h00", "F1020000060089001234567"}, // direction 15: 1 to 8 typed
+    };
+    sim->WithLegacyDevice([&](LegacyDevice& d) {
+        for (const auto& [word, value] : values)
+            d.SetValue(QLatin1String(word), QLatin1String(value));
+    });
+    auto w = Open();
+    ASSERT_TRUE(ConnectTo(*w, sim->PortName()));
+    w->tbtnReadAllClick();
+    ASSERT_TRUE(WaitUntil(*w, [&] {
+        return w->messages.contains(QStringLiteral("Чтение всех параметров завершено!"));
+    }));
+    w->tbtnWriteAllClick();
+    ASSERT_TRUE(WaitUntil(*w, [&] {
+        return w->messages.contains(QStringLiteral("Запись всех параметров завершена!"));
+    }));
+    sim->WithLegacyDevice([&](LegacyDevice& d) {
+        for (const auto& [word, value] : values)
+            EXPECT_EQ(d.Value(QLatin1String(word)), QLatin1String(value)) << word;
+    });
 }
 
 } // namespace

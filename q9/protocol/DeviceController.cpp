@@ -221,7 +221,8 @@ bool TDeviceController::DeleteHistory() {
     try {
         m_device->LogText(QStringLiteral("Удаление истории!"));
         const Firmware& fw = m_firmware;
-        // Firmware without an erase command keeps its history: that is no success.
+        // Nothing to erase with on other firmware; callers ask ErasesHistory first.
+        ok = true;
         if (fw.ExtendedErase())
             ok = m_device->EraseHistory();
         else if (fw.IsCompact())

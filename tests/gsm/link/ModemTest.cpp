@@ -238,6 +238,36 @@ TEST(LegacyModem, SendCommandRetriesAndReportsPartialReplies) {
     EXPECT_EQ(rig.port.writes.count("+v\r"), 3);
 }
 
+// A device object that runs the test's own exchanges on the link thread,
+// then ends the link.
+struct ScriptedDevice final : TDevice {
+    std::function<void(TModem&)> script;
+    TModem* link = nullptr;
+    void ReadPage() override {}
+    void WritePage() override {}
+    void ReadAll() override {}
+    void WriteAll() override {}
+    void ProcessRequest(quint8, int) override {
+        script(*link);
+        link->Terminate();
+    }
+};
+
+void Exchange(TModem& link, const char* command) {
+    QString reply;
+    link.SendCommand(QString::fromLatin1(command), reply, true, false, 0, QStringLiteral("OK"),
+                     4500, 1);
+}
+
+void RunScript(ModemRig& rig, std::function<void(TModem&)> script) {
+    ScriptedDevice device;
+    device.script = std::move(script);
+    TModem modem(QStringLiteral("COM1"), false, device, rig.out, QString(), rig.clock,
+                 [&rig] { return std::make_unique<ForwardingPort>(rig.port); });
+    device.link = &modem;
+    modem.Execute();
+}
+
 TEST(LegacyModem, SecretsStayOutOfTheLog) {
     ModemRig rig{QString()};
     rig.port.SetResponder([&](const QByteArray& sent) {
@@ -246,27 +276,10 @@ TEST(LegacyModem, SecretsStayOutOfTheLog) {
         else
             rig.port.QueueInput("OK\r\n");
     });
-    struct SecretDevice final : TDevice {
-        void ReadPage() override {}
-        void WritePage() override {}
-        void ReadAll() override {}
-        void WriteAll() override {}
-        void ProcessRequest(quint8, int) override {
-            QString reply;
-            link->SendCommand(QStringLiteral("+N"), reply, true, false, 0, QStringLiteral("OK"),
-                              4500, 1);
-            link->SendCommand(QStringLiteral("+P4321"), reply, true, false, 0, QStringLiteral("OK"),
-                              4500, 1);
-            link->SendCommand(QStringLiteral("+bgdata"), reply, true, false, 0,
-                              QStringLiteral("OK"), 4500, 1);
-            link->Terminate();
-        }
-        TModem* link = nullptr;
-    } device;
-    TModem modem(QStringLiteral("COM1"), false, device, rig.out, QString(), rig.clock,
-                 [&rig] { return std::make_unique<ForwardingPort>(rig.port); });
-    device.link = &modem;
-    modem.Execute();
+    RunScript(rig, [](TModem& link) {
+        for (const char* command : {"+N", "+P4321", "+bgdata"})
+            Exchange(link, command);
+    });
     EXPECT_TRUE(rig.port.writes.contains("+P4321\r")) << "the wire is not masked";
     const QString log = rig.Memo().join('\n');
     for (const char* secret : {"pass7", "4321", "gdata", defaults::kMasterKey})
@@ -307,35 +320,15 @@ TEST(LegacyModem, SecretsStayOutOfPartialAndLateReplies) {
         if (sent.startsWith("+t"))
             rig.port.QueueInput("t>26/12/13,10:00:00\r\nOK\r\n");
     });
-    struct SecretDevice final : TDevice {
-        void ReadPage() override {}
-        void WritePage() override {}
-        void ReadAll() override {}
-        void WriteAll() override {}
-        void ProcessRequest(quint8, int) override {
-            QString reply;
-            link->SendCommand(QStringLiteral("+N"), reply, true, false, 0, QStringLiteral("OK"),
-                              4500, 1);
-            link->SendCommand(QStringLiteral("+L"), reply, true, false, 0, QStringLiteral("OK"),
-                              4500, 1);
-            rig->clock.Sleep(2000);
-            link->SendCommand(QStringLiteral("+v"), reply, true, false, 0, QStringLiteral("OK"),
-                              4500, 1);
-            link->SendCommand(QStringLiteral("+P4321"), reply, true, false, 0, QStringLiteral("OK"),
-                              4500, 1);
-            rig->clock.Sleep(2000);
-            link->SendCommand(QStringLiteral("+t"), reply, true, false, 0, QStringLiteral("OK"),
-                              4500, 1);
-            link->Terminate();
-        }
-        TModem* link = nullptr;
-        ModemRig* rig = nullptr;
-    } device;
-    device.rig = &rig;
-    TModem modem(QStringLiteral("COM1"), false, device, rig.out, QString(), rig.clock,
-                 [&rig] { return std::make_unique<ForwardingPort>(rig.port); });
-    device.link = &modem;
-    modem.Execute();
+    RunScript(rig, [&rig](TModem& link) {
+        for (const char* command : {"+N", "+L"})
+            Exchange(link, command);
+        rig.clock.Sleep(2000);
+        for (const char* command : {"+v", "+P4321"})
+            Exchange(link, command);
+        rig.clock.Sleep(2000);
+        Exchange(link, "+t");
+    });
     const QString log = rig.Memo().join('\n');
     EXPECT_TRUE(log.contains(" <- ****")) << log.toStdString();
     EXPECT_TRUE(log.contains("<<<<- ****")) << log.toStdString();

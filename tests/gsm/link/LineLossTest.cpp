@@ -66,16 +66,18 @@ TEST(LegacyLineLoss, LongWaitEndsAtOnceWithThePortsMessage) {
                     if (FrameArrives(rig.sim, w.frame))
                         rig.sim.Stop();
                 });
-            const qint64 start = rig.clock.ElapsedMs();
             rig.modem->SetRequest(w.request);
             const bool ended = rig.WaitUntil([&] { return rig.modem->isFinished(); });
-            const qint64 waited = rig.clock.ElapsedMs() - start;
             if (stopper.joinable())
                 stopper.join();
             QStringList texts;
             for (const Posted& p : rig.posted)
                 texts << p.text;
             ASSERT_TRUE(ended) << texts.join('|').toStdString();
+            // The clock is the link thread's: read once that thread is gone. It
+            // counts the whole run, connecting included.
+            rig.modem->wait();
+            const qint64 waited = rig.clock.ElapsedMs();
             EXPECT_TRUE(rig.SentFrameStartingWith(w.frame)) << rig.Frames().join(' ').toStdString();
             EXPECT_TRUE(rig.Has(PortProblemText({PortProblem::Vanished, port, {}, {}, {}})));
             EXPECT_LT(waited, w.timeoutMs);

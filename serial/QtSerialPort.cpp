@@ -67,6 +67,7 @@ QString SystemSerialPortDetails(const QString& name) {
 void QtSerialPort::Open(const QString& name, int baudRate) {
     Close();
     m_vanished = false;
+    m_openedName = name;
     m_port.setPortName(name);
     if (!m_port.open(QIODevice::ReadWrite))
         throw TSerialPortException(
@@ -85,24 +86,43 @@ void QtSerialPort::Open(const QString& name, int baudRate) {
 }
 
 void QtSerialPort::Close() {
+    m_vanished = false;
     if (m_port.isOpen())
         m_port.close();
 }
 
-void QtSerialPort::CloseOnResourceError() {
-    if (m_port.error() == QSerialPort::ResourceError) {
-        m_port.close();
+bool QtSerialPort::NoteLineLoss() {
+    // A read is tried only once the line reports input: failing then (EIO, or
+    // the end of input of a hung-up terminal, which Qt reports as a read error
+    // with whatever errno was left) means the far side is gone.
+    const QSerialPort::SerialPortError error = m_port.error();
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
         m_vanished = true;
-    } else
+    else
         m_port.clearError();
+    return m_vanished;
+}
+
+void QtSerialPort::FailIfVanished() {
+    if (!m_vanished)
+        return;
+    // What came before the line went away is still read first.
+    if (m_port.isOpen() && m_port.bytesAvailable() > 0)
+        return;
+    m_port.close();
+    ThrowVanished(m_openedName);
 }
 
 qint64 QtSerialPort::PendingInput() {
+    FailIfVanished();
     if (!m_port.isOpen())
         return 0;
-    m_port.waitForReadyRead(0);
-    CloseOnResourceError();
-    return m_port.isOpen() ? m_port.bytesAvailable() : 0;
+    if (!NoteLineLoss()) {
+        m_port.waitForReadyRead(0);
+        NoteLineLoss();
+    }
+    FailIfVanished();
+    return m_port.bytesAvailable();
 }
 
 QByteArray QtSerialPort::ReadAll() {
@@ -112,19 +132,21 @@ QByteArray QtSerialPort::ReadAll() {
 }
 
 void QtSerialPort::WriteAll(const QByteArray& bytes) {
-    if (!m_port.isOpen()) {
-        if (m_vanished)
-            ThrowVanished(m_port.portName());
-        throw TSerialPortException(m_port.portName() + QStringLiteral(": порт закрыт"));
+    if (m_vanished) {
+        m_port.close();
+        ThrowVanished(m_openedName);
     }
+    if (!m_port.isOpen())
+        throw TSerialPortException(m_port.portName() + QStringLiteral(": порт закрыт"));
     if (m_port.write(bytes) != bytes.size())
         throw TSerialPortException(m_port.portName() + QStringLiteral(": ") + m_port.errorString());
     while (m_port.bytesToWrite() > 0) {
         if (!m_port.waitForBytesWritten(kWriteTimeoutMs)) {
             const QString reason = m_port.errorString();
-            CloseOnResourceError();
-            if (m_vanished)
-                ThrowVanished(m_port.portName());
+            if (NoteLineLoss()) {
+                m_port.close();
+                ThrowVanished(m_openedName);
+            }
             throw TSerialPortException(m_port.portName() + QStringLiteral(": ") + reason);
         }
     }
@@ -151,11 +173,13 @@ void QtSerialPort::SetRts(bool on) {
 }
 
 bool QtSerialPort::WaitForInput(int ms) {
+    FailIfVanished();
     if (!m_port.isOpen())
         return false;
     if (m_port.bytesAvailable() > 0)
         return true;
     m_port.waitForReadyRead(ms);
-    CloseOnResourceError();
-    return m_port.isOpen() && m_port.bytesAvailable() > 0;
+    NoteLineLoss();
+    FailIfVanished();
+    return m_port.bytesAvailable() > 0;
 }

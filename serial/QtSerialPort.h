@@ -25,10 +25,15 @@ public:
     void MoveToThread(QThread* thread) override { m_port.moveToThread(thread); }
 
 private:
-    // A vanished device (unplugged adapter, closed pseudo-terminal) closes the
-    // port, so waits on it end at their next poll.
-    void CloseOnResourceError();
+    // A vanished device (unplugged adapter, closed pseudo-terminal) shows as a
+    // failed read; true once it has. Other errors (a pseudo-terminal refusing
+    // DTR, a wait that timed out) are no failure and are cleared.
+    bool NoteLineLoss();
+    // Once the input read before the loss is taken, closes the port and throws
+    // the vanished-port failure, so no wait on a dead line runs out its time.
+    void FailIfVanished();
 
     QSerialPort m_port;
-    bool m_vanished = false; // closed by CloseOnResourceError, not by the caller
+    QString m_openedName;    // as the user named it: Qt shortens "/dev/pts/0" to "pts/0"
+    bool m_vanished = false; // the device went away; cleared by Open and Close
 };

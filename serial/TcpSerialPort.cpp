@@ -39,6 +39,7 @@ void TcpSerialPort::Close() {
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         m_socket.abort();
     m_open = false;
+    m_lostReason.clear();
 }
 
 void TcpSerialPort::CloseIfGone() {
@@ -48,10 +49,17 @@ void TcpSerialPort::CloseIfGone() {
                                ? QStringLiteral("сервер закрыл соединение")
                                : m_socket.errorString();
     Close();
+    m_lostReason = reason;
     Fail(reason);
 }
 
+void TcpSerialPort::FailIfLost() {
+    if (!m_lostReason.isEmpty())
+        Fail(m_lostReason);
+}
+
 qint64 TcpSerialPort::PendingInput() {
+    FailIfLost();
     if (!m_open)
         return 0;
     if (m_socket.bytesAvailable() == 0)
@@ -70,6 +78,7 @@ QByteArray TcpSerialPort::ReadAll() {
 }
 
 void TcpSerialPort::WriteAll(const QByteArray& bytes) {
+    FailIfLost();
     if (!m_open || m_socket.state() != QAbstractSocket::ConnectedState)
         Fail(QStringLiteral("соединение закрыто"));
     if (m_socket.write(bytes) != bytes.size())
@@ -86,6 +95,7 @@ void TcpSerialPort::PurgeInput() {
 }
 
 bool TcpSerialPort::WaitForInput(int ms) {
+    FailIfLost();
     if (!m_open)
         return false;
     if (m_socket.bytesAvailable() == 0)

@@ -34,9 +34,12 @@ private:
     // A server that hung up is a link failure once its last bytes are read:
     // the port closes and the failure is raised.
     void CloseIfGone();
+    // Every later read of a line that was lost fails the same way, until Open or Close.
+    void FailIfLost();
 
     QTcpSocket m_socket;
     QString m_name;
     QString m_server;  // HOST:PORT
     bool m_open = false;
+    QString m_lostReason; // why the server's line was lost; empty while it is up
 };

@@ -208,34 +208,30 @@ int TModem::SendCommand(const QString& command, QString& reply, bool log, bool r
             }
         }
     } catch (const TException& e) {
-        if (log)
-            PostLog(QStringLiteral(" # !!! Ошибка при отправке команды COM порту: ") + e.Message(),
-                    true, true);
-        Terminate();
+        // A port failure ends the link and is always shown, logged traffic or not.
+        PortError(QStringLiteral(" # !!! Ошибка при отправке команды COM порту: "), e.Message());
         result = 1;
     }
     return result;
 }
 
-bool TModem::ReadUntil(QString& reply, int timeoutMs, bool log, const QString& terminator) {
+bool TModem::ReadUntil(QString& reply, int timeoutMs, bool /*log*/, const QString& terminator) {
     reply.clear();
     const qint64 start = m_clock.ElapsedMs();
     const QString wanted = terminator.toUpper();
     try {
         for (;;) {
-            if (m_clock.ElapsedMs() - start > timeoutMs || Stopping())
+            // A closed port has nothing more to give: no waiting out the time-out.
+            if (m_clock.ElapsedMs() - start > timeoutMs || Stopping() || !m_port ||
+                !m_port->IsOpen())
                 return false;
-            if (m_port && m_port->IsOpen())
-                reply += cp1251::decode(m_port->ReadAll());
+            reply += cp1251::decode(m_port->ReadAll());
             if (reply.toUpper().contains(wanted))
                 return true;
             m_clock.Sleep(kPollSleepMs);
         }
     } catch (const TException& e) {
-        if (log)
-            PostLog(QStringLiteral(" # !!! Ошибка при чтении данных из COM порта: ") + e.Message(),
-                    true, true);
-        Terminate();
+        PortError(QStringLiteral(" # !!! Ошибка при чтении данных из COM порта: "), e.Message());
         return false;
     }
 }
@@ -245,8 +241,9 @@ bool TModem::CollectFor(QString& reply, const QStringList& watch, int timeoutMs)
     const qint64 start = m_clock.ElapsedMs();
     try {
         while (m_clock.ElapsedMs() - start <= timeoutMs && !Stopping()) {
-            if (m_port && m_port->IsOpen())
-                reply += cp1251::decode(m_port->ReadAll());
+            if (!m_port || !m_port->IsOpen())
+                return false;
+            reply += cp1251::decode(m_port->ReadAll());
             m_clock.Sleep(kPollSleepMs);
         }
     } catch (const TException& e) {
@@ -266,11 +263,7 @@ void TModem::DrainInput(bool log) {
     try {
         text = cp1251::decode(m_port->ReadAll());
     } catch (const TException& e) {
-        if (log)
-            PortError(QStringLiteral(" # !!! Ошибка при чтении данных из COM порта: "),
-                      e.Message());
-        else
-            Terminate();
+        PortError(QStringLiteral(" # !!! Ошибка при чтении данных из COM порта: "), e.Message());
         return;
     }
     if (text.isEmpty())

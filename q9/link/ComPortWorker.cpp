@@ -27,9 +27,10 @@ bool TComPortWorker::Wait(QString& reply, const QString& text, int ms, bool fail
     reply.clear();
     const qint64 start = m_clock.ElapsedMs();
     for (;;) {
-        if (Elapsed(start) > ms || !IsOpen())
+        if (Elapsed(start) > ms)
             return false;
-        while (IsOpen() && m_port->PendingInput() > 0) {
+        // Asked even when closed: a port whose line was lost says so by raising.
+        while (m_port->PendingInput() > 0) {
             reply += cp1251::decode(m_port->ReadAll());
             if (failOnError && replywords::FailsEarly(reply))
                 return false;
@@ -38,6 +39,8 @@ bool TComPortWorker::Wait(QString& reply, const QString& text, int ms, bool fail
         }
         if (replywords::Holds(reply, text))
             return true;
+        if (!IsOpen())
+            return false;
         WaitForInput(kPollMs);
     }
 }
@@ -53,11 +56,13 @@ bool TComPortWorker::WaitForInputProcessingEvents(int ms) {
 bool TComPortWorker::WaitAny(QString& reply, const QStringList& texts, int ms) {
     reply.clear();
     const qint64 start = m_clock.ElapsedMs();
-    while (Elapsed(start) <= ms && IsOpen()) {
+    while (Elapsed(start) <= ms) {
         // Only the newest input counts: a text split across two reads is missed.
         ReadAvailable(reply);
         if (replywords::HoldsAny(reply, texts))
             return true;
+        if (!IsOpen())
+            break;
         m_clock.Sleep(kPollMs);
     }
     return replywords::HoldsAny(reply, texts);
@@ -74,7 +79,7 @@ void TComPortWorker::ReadAvailable(QString& reply) {
     if (m_rtsControl)
         m_port->SetRts(false);
     reply.clear();
-    while (IsOpen() && m_port->PendingInput() > 0)
+    while (m_port->PendingInput() > 0)
         reply += cp1251::decode(m_port->ReadAll());
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/Exception.h"
 #include "q9/link/ReplyWords.h"
+#include "serial/CommException.h"
 
 namespace {
 // Waits per attempt; ExecuteEx triples the argument it is given.
@@ -165,6 +166,8 @@ bool TDevice::ExecuteQuietly(const QString& command, int ms) {
     try {
         QString reply;
         return Execute(command, reply, ms, true);
+    } catch (const TSerialPortException&) {
+        throw; // a lost port ends the connection, not just this command
     } catch (const TException&) {
         return false;
     }

@@ -229,8 +229,10 @@ bool TDeviceController::DeleteHistory() {
             ok = m_device->EraseHistoryCompact();
         if (!ok)
             m_device->LogError(QStringLiteral("Ошибка при удалении истории!"));
+    } catch (const TSerialPortException&) {
+        throw; // a lost port: the caller drops the connection
     } catch (...) {
-        // Erasing is reported by its log line only; nothing may escape.
+        // Erasing is reported by its log line only.
         ok = false;
     }
     return ok;

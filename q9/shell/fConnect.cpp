@@ -310,14 +310,18 @@ bool TFormConnect::ProbePort(const QString& name) {
     Clock& clock = *m_env.clock;
     const qint64 start = clock.ElapsedMs();
     QByteArray buffer;
-    while (clock.ElapsedMs() - start <= kSearchWaitMs && !m_escPressed) {
-        buffer += port->ReadAll();
-        if (buffer.contains("11.004") || buffer.contains("11.002")) {
-            port->ReadAll();
-            port->Close();
-            return true;
+    try {
+        while (clock.ElapsedMs() - start <= kSearchWaitMs && !m_escPressed) {
+            buffer += port->ReadAll();
+            if (buffer.contains("11.004") || buffer.contains("11.002")) {
+                port->ReadAll();
+                port->Close();
+                return true;
+            }
+            clock.SleepProcessingEvents(kPollMs);
         }
-        clock.SleepProcessingEvents(kPollMs);
+    } catch (const std::exception&) {
+        // A port that went away while probed has no device on it.
     }
     port->Close();
     return false;

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,30 +98,46 @@ TEST(QtSerialPort, PortHeldByAnotherOpenerIsBusy) {
     EXPECT_TRUE(holder.IsOpen());
 }
 
-TEST(QtSerialPort, WriteAfterTheLineWentAwaySaysThePortVanished) {
+namespace {
+// The vanished-port message the call threw; empty when it threw nothing.
+QString VanishedFailure(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const TSerialPortException& e) {
+        return e.Message();
+    }
+    return {};
+}
+} // namespace
+
+// Every use of a port whose far side went away fails with the port's message,
+// once what arrived before is read; a wait ends at once rather than at its time-out.
+TEST(QtSerialPort, EveryUseAfterTheLineWentAwaySaysThePortVanished) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Open());
     QtSerialPort port;
     port.Open(pty.SlaveName(), 19200);
+    const QString vanished = PortProblemText({PortProblem::Vanished, pty.SlaveName(), {}, {}, {}});
+    port.SetDtr(true); // refused by a pseudo-terminal: no failure of the line
     port.WriteAll("+v\r");
     ASSERT_EQ(ReadFar(pty, 3), QByteArray("+v\r"));
     ASSERT_TRUE(pty.Write("OK\r\n"));
     ASSERT_TRUE(WaitPending(port, 4));
-    port.ReadAll();
     pty.Close();
+    EXPECT_EQ(port.ReadAll(), QByteArray("OK\r\n"));
     QElapsedTimer t;
     t.start();
-    while (port.IsOpen() && t.elapsed() < 1000) {
-        port.PendingInput();
-        QThread::msleep(5);
-    }
-    ASSERT_FALSE(port.IsOpen());
-    try {
-        port.WriteAll("+v\r");
-        FAIL() << "no exception";
-    } catch (const TSerialPortException& e) {
-        EXPECT_TRUE(e.Message().contains("пропал")) << e.Message().toStdString();
-    }
+    EXPECT_EQ(VanishedFailure([&] { port.WaitForInput(5000); }), vanished);
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(VanishedFailure([&] { port.PendingInput(); }), vanished);
+    EXPECT_EQ(VanishedFailure([&] { port.ReadAll(); }), vanished);
+    EXPECT_EQ(VanishedFailure([&] { port.WaitForInput(10); }), vanished);
+    EXPECT_EQ(VanishedFailure([&] { port.WriteAll("+v\r"); }), vanished);
+    // Closing it on purpose is quiet.
+    port.Close();
+    EXPECT_EQ(port.PendingInput(), 0);
+    EXPECT_FALSE(port.WaitForInput(10));
 }
 
 TEST(PortProblem, EachProblemNamesThePortAndWhatToDo) {
@@ -170,7 +188,8 @@ TEST(PortProblem, AdapterDetailsJoinDescriptionMakerAndSerialNumber) {
         EXPECT_EQ(SerialPortDetailsText(c.description, c.manufacturer, c.serial), QString(c.shown));
 }
 
-TEST(QtSerialPort, LinkSeesTheLineGoAwayAsAClosedPort) {
+// A wait on a line that went away is a link failure, not an unanswered command.
+TEST(QtSerialPort, LinkFailsWithThePortsMessageWhenTheLineGoesAway) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Open());
     TComPortWorker link(true);
@@ -187,7 +206,8 @@ TEST(QtSerialPort, LinkSeesTheLineGoAwayAsAClosedPort) {
     pty.Close();
     QElapsedTimer t;
     t.start();
-    EXPECT_FALSE(link.WaitReply(reply, "OK", 5000));
+    EXPECT_EQ(VanishedFailure([&] { link.WaitReply(reply, "OK", 5000); }),
+              PortProblemText({PortProblem::Vanished, pty.SlaveName(), {}, {}, {}}));
     EXPECT_LT(t.elapsed(), 1000);
     EXPECT_FALSE(link.IsOpen());
 }

@@ -1,9 +1,11 @@
+#include "sim/Simulator.h"
 #include "common/Cp1251.h"
 #include "q9/link/ComPortWorker.h"
 #include "q9/protocol/DevVelkorQ9.h"
+#include "serial/CommException.h"
+#include "serial/PortProblem.h"
 #include "serial/QtSerialPort.h"
 #include "sim/ContactIdGen.h"
-#include "sim/Simulator.h"
 
 #include "support/RecordingLog.h"
 
@@ -372,10 +374,22 @@ TEST_F(SimulatorLink, ClosedLineEndsTheConnection) {
     EXPECT_FALSE(sim->IsLineOpen());
     EXPECT_EQ(sim->Log().constLast().bytes, "line closed");
 
+    // Not an unanswered command: the link fails with the port's message, and
+    // keeps failing so until the port is opened again.
+    const QString vanished = PortProblemText({PortProblem::Vanished, sim->PortName(), {}, {}, {}});
     QString reply;
-    EXPECT_FALSE(link->WaitReply(reply, "OK", kShortTimeoutMs));
-    EXPECT_FALSE(link->IsOpen());
-    EXPECT_FALSE(dev->Execute("v", reply, kShortTimeoutMs, true));
+    for (int i = 0; i < 2; ++i) {
+        try {
+            if (i == 0)
+                link->WaitReply(reply, "OK", kShortTimeoutMs);
+            else
+                dev->Execute("v", reply, kShortTimeoutMs, true);
+            ADD_FAILURE() << "no link failure";
+        } catch (const TSerialPortException& e) {
+            EXPECT_EQ(e.Message(), vanished);
+        }
+        EXPECT_FALSE(link->IsOpen());
+    }
 }
 
 TEST_F(SimulatorLink, PacedRepliesTrickleIn) {

@@ -1,6 +1,7 @@
 #include "q9/update/fUpdateIns.h"
 
 #include "UpdateRig.h"
+#include "support/FastClock.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -134,4 +135,32 @@ TEST(UpdateWindow, FailureCountsDownThenReconnects) {
     EXPECT_EQ(calls.log, QStringList({"timer 0", "leave", "disconnect", "reconnect"}));
     EXPECT_EQ(window.lbError->text(), "До выхода осталось 1 сек...");
     EXPECT_TRUE(window.ReconnectRequested());
+}
+
+TEST(UpdateWindow, LeavingDuringALongDeviceWaitTakesOnlyTheCountdown) {
+    // The device erases for an hour: the worker waits out its longest replies.
+    UpdateRig rig("REV 11.004.300", [](SimOptions& o) { o.flashEraseMs = 3600000; });
+    QMainWindow main;
+    Calls calls;
+    TformUpdateIns window(&main, rig.clock);
+    window.SetHooks(calls.Hooks());
+    ASSERT_NO_FATAL_FAILURE(ShowOffer(window, rig));
+    QTest::mouseClick(window.btnUpdateVer, Qt::LeftButton);
+    QElapsedTimer guard;
+    guard.start();
+    while (!rig.Frames().contains("BE") && guard.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(rig.Frames().contains("BE"));
+    ASSERT_TRUE(window.btnExit->isEnabled());
+
+    const qint64 before = rig.clock.ElapsedMs();
+    QTest::mouseClick(window.btnExit, Qt::LeftButton);
+    const qint64 took = rig.clock.ElapsedMs() - before;
+    EXPECT_GE(took, TformUpdateIns::kExitCountdownS * 1000);
+    // Far less than one of the loader's 45 s waits beyond the countdown.
+    EXPECT_LT(took, TformUpdateIns::kExitCountdownS * 1000 + 1000);
+    EXPECT_FALSE(window.WorkerRunning());
+    EXPECT_EQ(calls.log, QStringList({"timer 0", "leave", "disconnect", "reconnect"}));
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_TRUE(window.isHidden());
 }

@@ -108,7 +108,7 @@ bool TformUpdateIns::UpdateApplies(int processorKind, int flashKind, const QStri
 
 void TformUpdateIns::ShowUpdate(TDeviceController& controller, const QString& deviceVersion) {
     if (m_chosen == 0)
-        return;  // no image applies: nothing to offer
+        return; // no image applies: nothing to offer
     m_controller = &controller;
     m_state = Idle;
     if (m_mainWindow)
@@ -142,7 +142,12 @@ void TformUpdateIns::StartUpdate() {
                                                m_clock);
     // Not from inside the worker's own call: once it has returned.
     m_worker->SetOnEnded([this] { QTimer::singleShot(0, this, [this] { m_worker.reset(); }); });
-    m_worker->Start();
+    if (!m_worker->Start()) {
+        // Nothing ran: the window must stay one the user can leave.
+        m_worker.reset();
+        m_state = Failed;
+        ShowFailure();
+    }
 }
 
 void TformUpdateIns::ExitClicked() {

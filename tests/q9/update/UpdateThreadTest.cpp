@@ -259,3 +259,19 @@ TEST(UpdateThread, StopEndsALoaderWaitWithinAStopCheck) {
         EXPECT_EQ(view.successes, 0);
     }
 }
+
+TEST(UpdateThread, ThreadThatCannotStartKeepsTheLinkHere) {
+    UpdateRig rig;
+    RecordingView view;
+    TUpdateThread worker(SmallImage(20), rig.controller, rig.clock.Now(), view, rig.clock);
+    bool ended = false;
+    worker.SetOnEnded([&] { ended = true; });
+    // Below any system's least stack: the thread is never created.
+    worker.setStackSize(1);
+    EXPECT_FALSE(worker.Start());
+    EXPECT_FALSE(worker.isRunning());
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(rig.Frames().isEmpty());
+    // The link never left: the device answers on this thread.
+    EXPECT_TRUE(rig.controller.IdentifyDevice("1234"));
+}

@@ -3,6 +3,8 @@
 #include "UpdateRig.h"
 #include "support/FastClock.h"
 
+#include "common/Exception.h"
+
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
@@ -40,6 +42,19 @@ void ShowOffer(TformUpdateIns& window, UpdateRig& rig) {
                                      "REV 11.004.300", rig.controller.HasAdc()));
     window.ShowUpdate(rig.controller, "REV 11.004.300");
 }
+
+// A link that refuses to go to another thread.
+class UnmovableLink final : public TCommunication {
+public:
+    int GetTimeout() const override { return 2000; }
+    bool Send(const QString&) override { return false; }
+    bool WaitFor(QString&, const QString&, int) override { return false; }
+    bool WaitReply(QString&, const QString&, int) override { return false; }
+    bool WaitAny(QString&, const QStringList&, int) override { return false; }
+    void MoveToThread(QThread*) override {
+        throw TException(QStringLiteral("the port cannot change threads"));
+    }
+};
 
 } // namespace
 
@@ -161,6 +176,32 @@ TEST(UpdateWindow, LeavingDuringALongDeviceWaitTakesOnlyTheCountdown) {
     EXPECT_LT(took, TformUpdateIns::kExitCountdownS * 1000 + 1000);
     EXPECT_FALSE(window.WorkerRunning());
     EXPECT_EQ(calls.log, QStringList({"timer 0", "leave", "disconnect", "reconnect"}));
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_TRUE(window.isHidden());
+}
+
+TEST(UpdateWindow, WorkerThatCannotStartLeavesTheExitEnabled) {
+    RigClock clock;
+    UnmovableLink link;
+    RecordingLog log;
+    FakeHost host;
+    TPageOperations pages;
+    TDeviceController controller(link, &log, host, pages, clock);
+    QMainWindow main;
+    Calls calls;
+    TformUpdateIns window(&main, clock);
+    window.SetHooks(calls.Hooks());
+    ASSERT_TRUE(window.UpdateApplies(3, 2, "REV 11.004.300", 1));
+    window.ShowUpdate(controller, "REV 11.004.300");
+
+    QTest::mouseClick(window.btnUpdateVer, Qt::LeftButton);
+    EXPECT_FALSE(window.WorkerRunning());
+    EXPECT_EQ(window.UpdateState(), TUpdateView::Failed);
+    EXPECT_EQ(window.lbError->text(), "В процессе перепрошивки возникли ошибки!");
+    ASSERT_TRUE(window.btnExit->isEnabled());
+
+    QTest::mouseClick(window.btnExit, Qt::LeftButton);
+    EXPECT_EQ(calls.log, QStringList({"leave", "disconnect", "reconnect"}));
     EXPECT_TRUE(main.isEnabled());
     EXPECT_TRUE(window.isHidden());
 }

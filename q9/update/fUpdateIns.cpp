@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -151,6 +152,10 @@ void TformUpdateIns::StartUpdate() {
 }
 
 void TformUpdateIns::ExitClicked() {
+    // The waits below keep the window alive; a second exit waits its turn.
+    if (m_leaving)
+        return;
+    const QScopedValueRollback leaving(m_leaving, true);
     if (m_state != Idle && m_worker)
         m_worker->RequestStop();
     if (m_state == Idle) {
@@ -166,7 +171,8 @@ void TformUpdateIns::ExitClicked() {
         m_reconnectRequest = true;
         if (m_hooks.reconnect)
             m_hooks.reconnect();
-    } else if (m_state == Failed) {
+    } else {
+        // Failed, or stopped before the worker could tell.
         btnExit->setEnabled(false);
         for (int left = kExitCountdownS; left > 0; --left) {
             SetErrorText(QStringLiteral("До выхода осталось ") +
@@ -205,8 +211,14 @@ void TformUpdateIns::Leave() {
 }
 
 void TformUpdateIns::WaitForWorker() {
-    if (m_worker)
-        m_worker.reset(); // serves the worker's last calls while it ends
+    if (!m_worker)
+        return;
+    m_worker->RequestStop();
+    // It ends within a stop check; the window serves its last calls meanwhile
+    // and stays responsive rather than blocking in a join.
+    while (m_worker && !m_worker->isFinished())
+        m_clock.SleepProcessingEvents(kSliceMs);
+    m_worker.reset();
 }
 
 void TformUpdateIns::Wait(int ms) {

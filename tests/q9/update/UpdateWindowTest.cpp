@@ -205,3 +205,22 @@ TEST(UpdateWindow, WorkerThatCannotStartLeavesTheExitEnabled) {
     EXPECT_TRUE(main.isEnabled());
     EXPECT_TRUE(window.isHidden());
 }
+
+TEST(UpdateWindow, ExitBeforeTheWorkerReportsLeavesAsAfterAFailure) {
+    UpdateRig rig;
+    QMainWindow main;
+    Calls calls;
+    TformUpdateIns window(&main, rig.clock);
+    window.SetHooks(calls.Hooks());
+    ASSERT_NO_FATAL_FAILURE(ShowOffer(window, rig));
+    // No events between the two: the worker has not been heard from yet.
+    window.StartUpdate();
+    ASSERT_EQ(window.UpdateState(), TUpdateView::Started);
+    const qint64 before = rig.clock.ElapsedMs();
+    window.ExitClicked();
+    EXPECT_LT(rig.clock.ElapsedMs() - before, TformUpdateIns::kExitCountdownS * 1000 + 1000);
+    EXPECT_FALSE(window.WorkerRunning());
+    EXPECT_EQ(calls.log, QStringList({"leave", "disconnect", "reconnect"}));
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_TRUE(window.isHidden());
+}

@@ -1,12 +1,22 @@
 #include "q9/update/LoaderRun.h"
 
 #include "common/Clock.h"
+#include "q9/link/ReplyWords.h"
 #include "q9/protocol/DeviceController.h"
+#include "serial/CommException.h"
 
 #include <algorithm>
 
 namespace {
 
+// The loader's reply waits, per attempt, and how many attempts a retried
+// exchange makes.
+constexpr int kLoaderWaitMs = 7500;
+constexpr int kLoaderLongWaitMs = 45000;
+constexpr int kRetryAttempts = 3;
+// A link's wait may overrun its time by one of its polls: waiting in half
+// the stop check keeps every look at the stop request in time.
+constexpr int kWaitSliceMs = kLoaderStopCheckMs / 2;
 constexpr int kVersionTries = 3;
 constexpr int kBlockTries = 3;
 constexpr int kFinishTries = 3;
@@ -46,16 +56,58 @@ private:
         m_host.ShowElapsed();
     }
     bool Once(const QString& command, QString& reply) {
-        Check();
-        return m_c.LoaderExecOnce(command, reply, m_s.log);
+        return Exchange(command, reply, kLoaderWaitMs, 1);
     }
     bool LongOnce(const QString& command, QString& reply) {
-        Check();
-        return m_c.LoaderExecLongOnce(command, reply, m_s.log);
+        return Exchange(command, reply, kLoaderLongWaitMs, 1);
     }
     bool LongRetry(const QString& command, QString& reply) {
-        Check();
-        return m_c.LoaderExecLongRetry(command, reply, m_s.log);
+        return Exchange(command, reply, kLoaderLongWaitMs, kRetryAttempts);
+    }
+
+    // The device's exchange, with its reply awaited in short slices: a stop
+    // request never waits out the loader's long time-outs.
+    bool Exchange(const QString& command, QString& reply, int waitMs, int attempts) {
+        TDevVelkorQ9& device = m_c.Device();
+        const QString frame = device.BuildFrame(command);
+        bool result = false;
+        for (int attempt = 1; !result && attempt <= attempts; ++attempt) {
+            Check();
+            reply.clear();
+            // The loader's words carry no secrets: logged as sent.
+            if (m_s.log)
+                device.LogDetail(QStringLiteral("<<<<"), frame, logcolor::Blue);
+            result = device.Link().Send(frame);
+            if (result) {
+                result = WaitReply(device.Link(), device.ExpectedReply(), waitMs, reply);
+                if (m_s.log)
+                    device.LogDetail(QStringLiteral(">>>>"), reply, logcolor::Magenta);
+            }
+        }
+        return result;
+    }
+
+    bool WaitReply(TCommunication& link, const QString& expected, int waitMs, QString& reply) {
+        const qint64 end = m_clock.ElapsedMs() + waitMs;
+        for (;;) {
+            Check();
+            const qint64 sliceStart = m_clock.ElapsedMs();
+            const int slice = static_cast<int>(std::min<qint64>(kWaitSliceMs, end - sliceStart));
+            if (slice < 0)
+                return false;
+            QString part;
+            const bool held = link.WaitReply(part, expected, slice);
+            // A reply may arrive across slices: judge all of it.
+            reply += part;
+            if (held || replywords::Holds(reply, expected))
+                return true;
+            if (replywords::FailsEarly(reply))
+                return false;
+            // A slice that gave up before its time, without a refusal, found
+            // the line gone: waiting on would only spin.
+            if (part.isEmpty() && m_clock.ElapsedMs() - sliceStart < slice)
+                throw TCommException(QStringLiteral("Нет связи с устройством"));
+        }
     }
 
     LoaderResult Steps(const std::vector<firmware::Block>& blocks) {
@@ -127,8 +179,10 @@ private:
             if (now >= end)
                 break;
             // Sleeping to the next tick rather than by the millisecond: the
-            // same bar, without spinning the processor for a minute.
-            m_clock.Sleep(static_cast<int>(std::max<qint64>(1, std::min(nextTick, end) - now)));
+            // same bar, without spinning the processor for a minute; never
+            // longer than a stop request may wait.
+            const qint64 until = std::min({nextTick, end, now + kWaitSliceMs});
+            m_clock.Sleep(static_cast<int>(std::max<qint64>(1, until - now)));
         }
     }
 

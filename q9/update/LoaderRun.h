@@ -32,6 +32,10 @@ enum class LoaderResult {
     LinkLost
 };
 
+// Every wait of the loader dialogue looks at the stop request at least this
+// often, however long the device may take.
+inline constexpr int kLoaderStopCheckMs = 100;
+
 struct LoaderSettings {
     bool log = false;
     // The device programs its flash after "EE" and restarts.
@@ -39,7 +43,9 @@ struct LoaderSettings {
 };
 
 // The boot loader's dialogue from "BL" to the end of the programming wait.
-// A stop request is honoured before every exchange and every step shown.
-// Link failures raise as the device's exchanges do.
+// A stop request is honoured before every exchange and every step shown, and
+// within kLoaderStopCheckMs while waiting.
+// Link failures raise as the device's exchanges do, and so does a line found
+// gone while waiting.
 LoaderResult RunLoader(TDeviceController& controller, const std::vector<firmware::Block>& blocks,
                        TLoaderHost& host, Clock& clock, const LoaderSettings& settings);

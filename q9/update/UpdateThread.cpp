@@ -24,15 +24,34 @@ int TUpdateThread::ProgressTotal(qsizetype imageLines) {
     return static_cast<int>((imageLines - 1) / firmware::kLinesPerBlock) + kFixedParts;
 }
 
-void TUpdateThread::Start() {
+bool TUpdateThread::Start() {
     m_home = QThread::currentThread();
+    // The thread first: a link handed to a thread that never ran could not
+    // be taken back.
+    start();
+    if (!isRunning() && !isFinished())
+        return false;
+    bool handed = true;
+    try {
+        m_controller.MoveLinkToThread(this);
+    } catch (const std::exception&) {
+        handed = false;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_handover = handed ? Handover::Done : Handover::Refused;
+        m_served.notify_all();
+    }
+    if (!handed) {
+        wait();
+        return false;
+    }
     m_poll = std::make_unique<QTimer>();
     m_poll->setTimerType(Qt::PreciseTimer);
     m_poll->setInterval(kPollMs);
     QObject::connect(m_poll.get(), &QTimer::timeout, m_poll.get(), [this] { Serve(); });
     m_poll->start();
-    m_controller.MoveLinkToThread(this);
-    start();
+    return true;
 }
 
 void TUpdateThread::Serve() {
@@ -59,6 +78,12 @@ void TUpdateThread::Serve() {
 }
 
 void TUpdateThread::run() {
+    {
+        std::unique_lock lock(m_mutex);
+        m_served.wait(lock, [this] { return m_handover != Handover::Pending; });
+        if (m_handover == Handover::Refused)
+            return;
+    }
     Execute();
     m_controller.MoveLinkToThread(m_home);
     // Everything of the run is gone before the starting thread hears of its end.

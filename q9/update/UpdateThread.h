@@ -55,8 +55,10 @@ public:
     ~TUpdateThread() override;
 
     static int ProgressTotal(qsizetype imageLines);
-    // Hands the link over and starts; call from the thread that uses the link.
-    void Start();
+    // Starts and hands the link over; call from the thread that uses the link.
+    // False when the thread could not start or the link could not be handed
+    // over: nothing ran, and the link stays with the caller.
+    bool Start();
     // The exit button: ends the run at its next check, without a failure message.
     void RequestStop() { requestInterruption(); }
     // How the loader dialogue ended; valid once the thread finished.
@@ -98,9 +100,10 @@ private:
 
     std::unique_ptr<QTimer> m_poll;
     std::function<void()> m_onEnded;
-    std::mutex m_mutex; // guards the three below
+    std::mutex m_mutex; // guards the four below
     std::condition_variable m_served;
     const std::function<void()>* m_pending = nullptr;
+    enum class Handover { Pending, Done, Refused } m_handover = Handover::Pending;
     bool m_ended = false;
     bool m_endReported = false; // starting thread only
 };

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -108,7 +109,7 @@ bool TformUpdateIns::UpdateApplies(int processorKind, int flashKind, const QStri
 
 void TformUpdateIns::ShowUpdate(TDeviceController& controller, const QString& deviceVersion) {
     if (m_chosen == 0)
-        return;  // no image applies: nothing to offer
+        return; // no image applies: nothing to offer
     m_controller = &controller;
     m_state = Idle;
     if (m_mainWindow)
@@ -142,10 +143,19 @@ void TformUpdateIns::StartUpdate() {
                                                m_clock);
     // Not from inside the worker's own call: once it has returned.
     m_worker->SetOnEnded([this] { QTimer::singleShot(0, this, [this] { m_worker.reset(); }); });
-    m_worker->Start();
+    if (!m_worker->Start()) {
+        // Nothing ran: the window must stay one the user can leave.
+        m_worker.reset();
+        m_state = Failed;
+        ShowFailure();
+    }
 }
 
 void TformUpdateIns::ExitClicked() {
+    // The waits below keep the window alive; a second exit waits its turn.
+    if (m_leaving)
+        return;
+    const QScopedValueRollback leaving(m_leaving, true);
     if (m_state != Idle && m_worker)
         m_worker->RequestStop();
     if (m_state == Idle) {
@@ -161,7 +171,8 @@ void TformUpdateIns::ExitClicked() {
         m_reconnectRequest = true;
         if (m_hooks.reconnect)
             m_hooks.reconnect();
-    } else if (m_state == Failed) {
+    } else {
+        // Failed, or stopped before the worker could tell.
         btnExit->setEnabled(false);
         for (int left = kExitCountdownS; left > 0; --left) {
             SetErrorText(QStringLiteral("До выхода осталось ") +
@@ -200,8 +211,14 @@ void TformUpdateIns::Leave() {
 }
 
 void TformUpdateIns::WaitForWorker() {
-    if (m_worker)
-        m_worker.reset(); // serves the worker's last calls while it ends
+    if (!m_worker)
+        return;
+    m_worker->RequestStop();
+    // It ends within a stop check; the window serves its last calls meanwhile
+    // and stays responsive rather than blocking in a join.
+    while (m_worker && !m_worker->isFinished())
+        m_clock.SleepProcessingEvents(kSliceMs);
+    m_worker.reset();
 }
 
 void TformUpdateIns::Wait(int ms) {

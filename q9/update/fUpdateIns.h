@@ -106,4 +106,5 @@ private:
     int m_chosen = 0;
     int m_state = Idle;
     bool m_reconnectRequest = false;
+    bool m_leaving = false;
 };

@@ -2,29 +2,66 @@
 
 #include "q9/link/ComPortWorker.h"
 #include "q9/protocol/DeviceController.h"
-#include "sim/Simulator.h"
 #include "q9/update/FirmwareImage.h"
+#include "sim/Simulator.h"
 
 #include "support/FakeHost.h"
-#include "support/FastClock.h"
 #include "support/RecordingLog.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+
+// Real time compressed tenfold, as FastClock, but safe to share between the
+// worker and the window's thread, and counting every millisecond slept on it.
+class RigClock final : public Clock {
+public:
+    static constexpr int kCompression = 10;
+
+    qint64 ElapsedMs() const override { return m_real.ElapsedMs() + m_skipped.load(); }
+    void Sleep(int ms) override { Pass(ms); }
+    void SleepProcessingEvents(int ms) override {
+        QCoreApplication::processEvents();
+        Pass(ms);
+    }
+    QDateTime Now() const override { return m_real.Now().addMSecs(m_skipped.load()); }
+    qint64 Slept() const { return m_slept.load(); }
+
+private:
+    void Pass(int ms) {
+        if (ms <= 0)
+            return;
+        m_slept += ms;
+        const unsigned long realUs = std::max(200UL, 1000UL * unsigned(ms) / kCompression);
+        QThread::usleep(realUs);
+        m_skipped += std::max<qint64>(0, ms - qint64(realUs / 1000));
+    }
+
+    RealClock m_real;
+    std::atomic<qint64> m_skipped{0};
+    std::atomic<qint64> m_slept{0};
+};
 
 // A device controller identified on the simulator, with the loader's slow
 // steps at no cost: the device erases and programs at once, and the fixed
 // waits pass on a compressed clock.
 struct UpdateRig {
     Simulator sim;
-    FastClock clock;
+    RigClock clock;
     TComPortWorker link{true, MakeSystemSerialPort(), clock};
     RecordingLog log;
     FakeHost host;
     TPageOperations pages;
     TDeviceController controller{link, &log, host, pages, clock};
 
-    explicit UpdateRig(const QString& firmware = QStringLiteral("REV 11.004.300"))
-        : sim(Options(firmware)) {
+    explicit UpdateRig(const QString& firmware = QStringLiteral("REV 11.004.300"),
+                       const std::function<void(SimOptions&)>& device = {})
+        : sim(Options(firmware, device)) {
         QString error;
         EXPECT_TRUE(sim.Start(&error)) << error.toStdString();
         link.OpenPort(sim.PortName());
@@ -32,7 +69,8 @@ struct UpdateRig {
         sim.ClearLog();
     }
 
-    static SimOptions Options(const QString& firmware) {
+    static SimOptions Options(const QString& firmware,
+                              const std::function<void(SimOptions&)>& device = {}) {
         SimOptions o;
         o.firmware = firmware;
         o.latencyMs = 0;
@@ -40,6 +78,8 @@ struct UpdateRig {
         o.flashEraseMs = 0;
         o.flashWriteMs = 0;
         o.restartMs = 0;
+        if (device)
+            device(o);
         return o;
     }
 

@@ -35,6 +35,8 @@ public:
     void ShowStatus(const QString& text) override {
         if (statuses.isEmpty() || statuses.last() != text)
             statuses << text;
+        if (onStatus)
+            onStatus(text);
     }
     void DisableExit() override { exitDisabled = true; }
     void ShowSuccess() override {
@@ -56,6 +58,7 @@ public:
     int successes = 0;
     int failures = 0;
     std::function<void(int)> onStep;
+    std::function<void(const QString&)> onStatus;
 };
 
 // Runs the worker to its end while this thread serves the view.
@@ -212,4 +215,63 @@ TEST(UpdateThread, StopEndsAtTheNextCheckWithoutFailure) {
     QString reply;
     EXPECT_TRUE(rig.controller.LoaderExecOnce("v", reply, false));
     EXPECT_TRUE(reply.contains("BootLdr v1.0"));
+}
+
+TEST(UpdateThread, StopEndsALoaderWaitWithinAStopCheck) {
+    // The device falls silent once the status shows; the user stops a moment
+    // later, while the worker waits for a reply (or for the programming).
+    struct Case {
+        const char* name;
+        const char* status;
+        int lostReplies;
+    };
+    const Case cases[] = {
+        {"switch to the loader", "Идет переход в режим перепрошивки...", 1},
+        {"erase", "Идет очистка памяти...", 3},
+        {"block", "Идет загрузка новой версии прошивки...", 3},
+        {"programming wait", "Идет перепрошивка...", 0},
+    };
+    constexpr int kStopAfterRealMs = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateRig rig;
+        RecordingView view;
+        TUpdateThread* self = nullptr;
+        qint64 sleptAtStop = -1;
+        bool armed = false;
+        view.onStatus = [&](const QString& text) {
+            if (armed || text != QString::fromUtf8(c.status))
+                return;
+            armed = true;
+            rig.sim.DropReplies(c.lostReplies);
+            QTimer::singleShot(kStopAfterRealMs, [&] {
+                sleptAtStop = rig.clock.Slept();
+                self->RequestStop();
+            });
+        };
+        TUpdateThread worker(SmallImage(20), rig.controller, rig.clock.Now(), view, rig.clock);
+        self = &worker;
+        RunToEnd(worker);
+        ASSERT_GE(sleptAtStop, 0) << "never stopped";
+        EXPECT_EQ(worker.Result(), LoaderResult::Stopped);
+        EXPECT_LE(rig.clock.Slept() - sleptAtStop, kLoaderStopCheckMs);
+        EXPECT_EQ(view.failures, 0);
+        EXPECT_EQ(view.successes, 0);
+    }
+}
+
+TEST(UpdateThread, ThreadThatCannotStartKeepsTheLinkHere) {
+    UpdateRig rig;
+    RecordingView view;
+    TUpdateThread worker(SmallImage(20), rig.controller, rig.clock.Now(), view, rig.clock);
+    bool ended = false;
+    worker.SetOnEnded([&] { ended = true; });
+    // Below any system's least stack: the thread is never created.
+    worker.setStackSize(1);
+    EXPECT_FALSE(worker.Start());
+    EXPECT_FALSE(worker.isRunning());
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(rig.Frames().isEmpty());
+    // The link never left: the device answers on this thread.
+    EXPECT_TRUE(rig.controller.IdentifyDevice("1234"));
 }

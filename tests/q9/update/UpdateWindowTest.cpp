@@ -1,6 +1,9 @@
 #include "q9/update/fUpdateIns.h"
 
 #include "UpdateRig.h"
+#include "support/FastClock.h"
+
+#include "common/Exception.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -39,6 +42,19 @@ void ShowOffer(TformUpdateIns& window, UpdateRig& rig) {
                                      "REV 11.004.300", rig.controller.HasAdc()));
     window.ShowUpdate(rig.controller, "REV 11.004.300");
 }
+
+// A link that refuses to go to another thread.
+class UnmovableLink final : public TCommunication {
+public:
+    int GetTimeout() const override { return 2000; }
+    bool Send(const QString&) override { return false; }
+    bool WaitFor(QString&, const QString&, int) override { return false; }
+    bool WaitReply(QString&, const QString&, int) override { return false; }
+    bool WaitAny(QString&, const QStringList&, int) override { return false; }
+    void MoveToThread(QThread*) override {
+        throw TException(QStringLiteral("the port cannot change threads"));
+    }
+};
 
 } // namespace
 
@@ -134,4 +150,77 @@ TEST(UpdateWindow, FailureCountsDownThenReconnects) {
     EXPECT_EQ(calls.log, QStringList({"timer 0", "leave", "disconnect", "reconnect"}));
     EXPECT_EQ(window.lbError->text(), "До выхода осталось 1 сек...");
     EXPECT_TRUE(window.ReconnectRequested());
+}
+
+TEST(UpdateWindow, LeavingDuringALongDeviceWaitTakesOnlyTheCountdown) {
+    // The device erases for an hour: the worker waits out its longest replies.
+    UpdateRig rig("REV 11.004.300", [](SimOptions& o) { o.flashEraseMs = 3600000; });
+    QMainWindow main;
+    Calls calls;
+    TformUpdateIns window(&main, rig.clock);
+    window.SetHooks(calls.Hooks());
+    ASSERT_NO_FATAL_FAILURE(ShowOffer(window, rig));
+    QTest::mouseClick(window.btnUpdateVer, Qt::LeftButton);
+    QElapsedTimer guard;
+    guard.start();
+    while (!rig.Frames().contains("BE") && guard.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(rig.Frames().contains("BE"));
+    ASSERT_TRUE(window.btnExit->isEnabled());
+
+    const qint64 before = rig.clock.ElapsedMs();
+    QTest::mouseClick(window.btnExit, Qt::LeftButton);
+    const qint64 took = rig.clock.ElapsedMs() - before;
+    EXPECT_GE(took, TformUpdateIns::kExitCountdownS * 1000);
+    // Far less than one of the loader's 45 s waits beyond the countdown.
+    EXPECT_LT(took, TformUpdateIns::kExitCountdownS * 1000 + 1000);
+    EXPECT_FALSE(window.WorkerRunning());
+    EXPECT_EQ(calls.log, QStringList({"timer 0", "leave", "disconnect", "reconnect"}));
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_TRUE(window.isHidden());
+}
+
+TEST(UpdateWindow, WorkerThatCannotStartLeavesTheExitEnabled) {
+    RigClock clock;
+    UnmovableLink link;
+    RecordingLog log;
+    FakeHost host;
+    TPageOperations pages;
+    TDeviceController controller(link, &log, host, pages, clock);
+    QMainWindow main;
+    Calls calls;
+    TformUpdateIns window(&main, clock);
+    window.SetHooks(calls.Hooks());
+    ASSERT_TRUE(window.UpdateApplies(3, 2, "REV 11.004.300", 1));
+    window.ShowUpdate(controller, "REV 11.004.300");
+
+    QTest::mouseClick(window.btnUpdateVer, Qt::LeftButton);
+    EXPECT_FALSE(window.WorkerRunning());
+    EXPECT_EQ(window.UpdateState(), TUpdateView::Failed);
+    EXPECT_EQ(window.lbError->text(), "В процессе перепрошивки возникли ошибки!");
+    ASSERT_TRUE(window.btnExit->isEnabled());
+
+    QTest::mouseClick(window.btnExit, Qt::LeftButton);
+    EXPECT_EQ(calls.log, QStringList({"leave", "disconnect", "reconnect"}));
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_TRUE(window.isHidden());
+}
+
+TEST(UpdateWindow, ExitBeforeTheWorkerReportsLeavesAsAfterAFailure) {
+    UpdateRig rig;
+    QMainWindow main;
+    Calls calls;
+    TformUpdateIns window(&main, rig.clock);
+    window.SetHooks(calls.Hooks());
+    ASSERT_NO_FATAL_FAILURE(ShowOffer(window, rig));
+    // No events between the two: the worker has not been heard from yet.
+    window.StartUpdate();
+    ASSERT_EQ(window.UpdateState(), TUpdateView::Started);
+    const qint64 before = rig.clock.ElapsedMs();
+    window.ExitClicked();
+    EXPECT_LT(rig.clock.ElapsedMs() - before, TformUpdateIns::kExitCountdownS * 1000 + 1000);
+    EXPECT_FALSE(window.WorkerRunning());
+    EXPECT_EQ(calls.log, QStringList({"leave", "disconnect", "reconnect"}));
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_TRUE(window.isHidden());
 }

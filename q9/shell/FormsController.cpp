@@ -58,7 +58,7 @@ void TFormsController::AdoptPage(TformIncl* page) {
 }
 
 void TFormsController::AdoptPages() {
-    const QObjectList children = m_host.children();  // adopting may reorder the list
+    const QObjectList children = m_host.children(); // adopting may reorder the list
     for (QObject* child : children)
         if (auto* page = qobject_cast<TformIncl*>(child))
             AdoptPage(page);
@@ -184,8 +184,9 @@ bool TFormsController::Guarded(const std::function<void()>& body,
     bool linkFailed = false;
     try {
         body();
-    } catch (const TCommException&) {
+    } catch (const TCommException& e) {
         linkFailed = true;
+        ReportLinkFailure(e.Message());
     } catch (...) {
         // "Отмена" and other failures end the command; what was collected is shown.
     }
@@ -256,8 +257,12 @@ void TFormsController::RunPages(Direction direction, const std::vector<int>& ind
         ShowErrorList();
 }
 
-void TFormsController::ReadCurrentPage() { RunCurrentPage(Direction::Read); }
-void TFormsController::WriteCurrentPage() { RunCurrentPage(Direction::Write); }
+void TFormsController::ReadCurrentPage() {
+    RunCurrentPage(Direction::Read);
+}
+void TFormsController::WriteCurrentPage() {
+    RunCurrentPage(Direction::Write);
+}
 namespace {
 std::vector<int> AllIndexes(size_t count) {
     std::vector<int> out(count);
@@ -267,13 +272,19 @@ std::vector<int> AllIndexes(size_t count) {
 }
 } // namespace
 
-void TFormsController::ReadAllPages() { RunPages(Direction::Read, AllIndexes(m_pages.size())); }
-void TFormsController::WriteAllPages() { RunPages(Direction::Write, AllIndexes(m_pages.size())); }
+void TFormsController::ReadAllPages() {
+    RunPages(Direction::Read, AllIndexes(m_pages.size()));
+}
+void TFormsController::WriteAllPages() {
+    RunPages(Direction::Write, AllIndexes(m_pages.size()));
+}
 void TFormsController::WritePages(const std::vector<int>& indexes) {
     RunPages(Direction::Write, indexes);
 }
 
-void TFormsController::Connect() { SetConnected(DoConnect()); }
+void TFormsController::Connect() {
+    SetConnected(DoConnect());
+}
 
 void TFormsController::DisconnectCommand() {
     if (!Busy())
@@ -304,7 +315,9 @@ void TFormAppMainController::SetConnected(bool connected) {
         a->setEnabled(connected);
 }
 
-void TFormAppMainController::ReleaseDevice() { m_device.reset(); }
+void TFormAppMainController::ReleaseDevice() {
+    m_device.reset();
+}
 
 std::unique_ptr<TLogWriter> TFormAppMainController::CreateLog() {
     return std::make_unique<TTVLog>(*m_window.tvLog);
@@ -343,12 +356,14 @@ void TFormAppMainController::CommitWrite() {
 
 namespace {
 std::array<QAction*, 8> RememberedButtons(TFormAppMain& w) {
-    return {w.tbRead, w.tbWrite, w.tbReadAll, w.tbWriteAll,
+    return {w.tbRead,    w.tbWrite,      w.tbReadAll, w.tbWriteAll,
             w.tbConnect, w.tbDisconnect, w.tbDefault, w.tbDefaultAll};
 }
 } // namespace
 
-TFormAppMainController::BusyScope::BusyScope(TFormAppMainController& c) : m_c(c) { ++m_c.m_busy; }
+TFormAppMainController::BusyScope::BusyScope(TFormAppMainController& c) : m_c(c) {
+    ++m_c.m_busy;
+}
 
 TFormAppMainController::BusyScope::~BusyScope() {
     if (--m_c.m_busy == 0)

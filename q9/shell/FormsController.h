@@ -61,6 +61,9 @@ public:
     void WritePages(const std::vector<int>& indexes);
     virtual void Connect();
     virtual void Disconnect();
+    // A link failure's message, kept where the user reads what went wrong
+    // (the activity log) before the connection is dropped.
+    virtual void ReportLinkFailure(const QString&) {}
     // "Отключиться" of the user: refused while a command talks to the device,
     // which would lose its link under it.
     void DisconnectCommand();
@@ -112,7 +115,7 @@ private:
     bool Guarded(const std::function<void()>& body, const std::function<void()>& always);
 
     QWidget& m_host;
-    QObject m_context;  // connections that end with the controller
+    QObject m_context; // connections that end with the controller
     QStackedLayout* m_stack;
     TUserDialogs& m_dialogs;
     std::unique_ptr<TLogWriter> m_log;
@@ -162,7 +165,9 @@ public:
     TControllerHost& Host() { return m_hostPort; }
 
 protected:
-    void SetDeviceController(std::unique_ptr<TDeviceController> device) { m_device = std::move(device); }
+    void SetDeviceController(std::unique_ptr<TDeviceController> device) {
+        m_device = std::move(device);
+    }
 
 private:
     TFormAppMain& m_window;

@@ -5,9 +5,9 @@
 #include "common/MsgFile.h"
 #include "common/ProgramDefaults.h"
 #include "q9/forms/Dialogs.h"
-#include "q9/history/fATests.h"
 #include "q9/forms/fWaiting.h"
 #include "q9/history/HistorySequences.h"
+#include "q9/history/fATests.h"
 #include "q9/history/fHistory.h"
 #include "q9/link/ComPortWorker.h"
 #include "q9/link/Exceptions.h"
@@ -33,7 +33,7 @@ namespace {
 const QString kCannotEraseHistory =
     QStringLiteral("Эта версия прошивки не умеет стирать историю: история осталась на месте.");
 constexpr quint32 kKeepAliveIdleMs = 20000;
-}
+} // namespace
 
 TVQ9FormsController::TVQ9FormsController(TFormMain& window, TUserDialogs& dialogs,
                                          const QString& programFolder,
@@ -71,7 +71,8 @@ void TVQ9FormsController::CreatePages() {
     QObject::connect(common, &TFormCommon::SyncRequested, common, [this] { SyncTime(); });
     QObject::connect(common, &TFormCommon::RebootRequested, common, [this] { Reboot(); });
     QObject::connect(common, &TFormCommon::OutputsOnRequested, common, [this] { TestOutputsOn(); });
-    QObject::connect(common, &TFormCommon::OutputsOffRequested, common, [this] { TestOutputsOff(); });
+    QObject::connect(common, &TFormCommon::OutputsOffRequested, common,
+                     [this] { TestOutputsOff(); });
     new TformATests(m_msgFile.get(), host);
     RegisterATestsPage(PageOperations());
     CreateGprsAndWaysPages(host);
@@ -109,7 +110,8 @@ void TVQ9FormsController::SetConnected(bool connected) {
     SetUpGprsAndWays(fw, connected);
 }
 
-void TVQ9FormsController::SetUpEventPages(const Firmware& fw, const std::vector<TformIncl*>& pages) {
+void TVQ9FormsController::SetUpEventPages(const Firmware& fw,
+                                          const std::vector<TformIncl*>& pages) {
     const int V = fw.V, B = fw.B;
     auto* atests = static_cast<TformATests*>(pages[ATests]);
     auto* loops = static_cast<TFormLoops*>(pages[Loops]);
@@ -168,10 +170,12 @@ void TVQ9FormsController::SetUpTree(const Firmware& fw) {
 
 bool TVQ9FormsController::DoConnect() {
     m_main.SetBatteryMode(0);
-    TFormConnect dialog(&m_main, Dialogs(), QString::fromLatin1(defaults::kMasterKey), m_environment);
+    TFormConnect dialog(&m_main, Dialogs(), QString::fromLatin1(defaults::kMasterKey),
+                        m_environment);
     LoadConnectSettings(dialog);
     // After a firmware update the connection is made again as it was.
-    const bool ok = m_main.UpdateReconnectRequested() || Dialogs().Exec(dialog) == QDialog::Accepted;
+    const bool ok =
+        m_main.UpdateReconnectRequested() || Dialogs().Exec(dialog) == QDialog::Accepted;
     // The typed number is kept whatever the answer.
     dialog.RememberPhone();
     SaveConnectSettings(dialog);
@@ -198,9 +202,8 @@ bool TVQ9FormsController::ConnectTo(const ConnectionRequest& request) {
         auto& modem = static_cast<TModemWorker&>(*link);
         const bool up = request.dialWindow
                             ? Dial(modem, request.phone)
-                            : modem.Dial(request.phone, Log(), [this](const QString& status) {
-                                  Log()->AddInfo(status);
-                              });
+                            : modem.Dial(request.phone, Log(),
+                                         [this](const QString& status) { Log()->AddInfo(status); });
         if (!up)
             return false;
     }
@@ -236,7 +239,8 @@ bool TVQ9FormsController::OpenLink(std::unique_ptr<TComPortWorker>& link, const 
         return true;
     } catch (const std::exception& e) {
         link.reset();
-        Dialogs().Error(&m_main, QStringLiteral("Ошибка подключения: ") + QString::fromUtf8(e.what()));
+        Dialogs().Error(&m_main,
+                        QStringLiteral("Ошибка подключения: ") + QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -322,6 +326,11 @@ void TVQ9FormsController::BeforeDisconnect() {
     }
 }
 
+void TVQ9FormsController::ReportLinkFailure(const QString& message) {
+    if (DeviceController())
+        DeviceController()->Device().LogError(message);
+}
+
 void TVQ9FormsController::DropConnection() {
     SetConnected(false);
     TFormAppMainController::ReleaseDevice();
@@ -364,7 +373,8 @@ void TVQ9FormsController::RunDeviceCommand(const std::function<void(TDeviceContr
     BusyScope busy(*this);
     try {
         command(*DeviceController());
-    } catch (const TCommException&) {
+    } catch (const TCommException& e) {
+        ReportLinkFailure(e.Message());
         Disconnect();
     } catch (...) {
     }
@@ -426,9 +436,11 @@ void TVQ9FormsController::HistoryPage(bool older) {
     try {
         TDeviceController& c = *DeviceController();
         c.RunOperation([&] {
-            older ? history::ReadOlderHistoryPage(c, *page) : history::ReadNewerHistoryPage(c, *page);
+            older ? history::ReadOlderHistoryPage(c, *page)
+                  : history::ReadNewerHistoryPage(c, *page);
         });
-    } catch (const TCommException&) {
+    } catch (const TCommException& e) {
+        ReportLinkFailure(e.Message());
         lost = true;
     } catch (const TStopException&) {
         // "Отмена" ends the paging, a whole "read all" too; the rows read so far stay.
@@ -446,7 +458,7 @@ void TVQ9FormsController::HistoryPage(bool older) {
 }
 
 bool TVQ9FormsController::EraseHistoryWithWaiting() {
-    constexpr int kSlowFlashKind = 2;  // M45PE16 goes on erasing after its answer
+    constexpr int kSlowFlashKind = 2; // M45PE16 goes on erasing after its answer
     constexpr int kSlowFlashWaitMs = 60000;
     if (!DeviceController() || Busy())
         return false;
@@ -472,7 +484,8 @@ bool TVQ9FormsController::EraseHistoryWithWaiting() {
             page->ClearGrids();
             if (c.FlashKind() == kSlowFlashKind)
                 m_environment.clock->SleepProcessingEvents(kSlowFlashWaitMs);
-        } catch (const TCommException&) {
+        } catch (const TCommException& e) {
+            ReportLinkFailure(e.Message());
             lost = true;
         } catch (...) {
         }
@@ -497,7 +510,8 @@ void TVQ9FormsController::DumpHistory() {
                                         &error) &&
             !error.isEmpty())
             Dialogs().Error(&m_main, QStringLiteral("История.txt: ") + error);
-    } catch (const TCommException&) {
+    } catch (const TCommException& e) {
+        ReportLinkFailure(e.Message());
         lost = true;
     } catch (...) {
     }

@@ -33,14 +33,15 @@ public:
     bool DoConnect() override;
     void ReleaseDevice() override;
     void BeforeDisconnect() override;
+    void ReportLinkFailure(const QString& message) override;
 
     struct ConnectionRequest {
         QString port;
         bool modem = false;
-        QString phone;  // dialled when a modem is used and it is not empty
+        QString phone; // dialled when a modem is used and it is not empty
         QString masterKey;
         bool adcBoard = false;
-        bool dialWindow = true;  // false: dial without showing the dial window
+        bool dialWindow = true; // false: dial without showing the dial window
     };
     // The connection flow after the dialog: open, dial, identify.
     bool ConnectTo(const ConnectionRequest& request);

@@ -1,6 +1,7 @@
 #include "common/Cp1251.h"
 #include "q9/shell/BatchRun.h"
 #include "sim/PseudoTerminal.h"
+#include "sim/Simulator.h"
 
 #include <QFile>
 #include <QProcess>
@@ -49,12 +50,18 @@ TEST(Batch, FailuresHaveTheirExitStatus) {
         QString err;
     };
     const Case cases[] = {
-        {{"--demo", "--master-key", "9999", "identify"}, batch::kConnectFailed, "Неверный мастер-ключ"},
-        {{"--port", "/dev/velkor-no-such-port", "identify"}, batch::kConnectFailed,
+        {{"--demo", "--master-key", "9999", "identify"},
+         batch::kConnectFailed,
+         "Неверный мастер-ключ"},
+        {{"--port", "/dev/velkor-no-such-port", "identify"},
+         batch::kConnectFailed,
          "Ошибка подключения: Порт /dev/velkor-no-such-port не найден."},
-        {{"--demo", "write-all", "/nonexistent/settings.txt"}, batch::kUsage, "no such settings file"},
+        {{"--demo", "write-all", "/nonexistent/settings.txt"},
+         batch::kUsage,
+         "no such settings file"},
         {{"--demo", "frobnicate"}, batch::kUsage, "unknown command frobnicate"},
-        {{"--port", "tcp://127.0.0.1:1", "identify"}, batch::kConnectFailed,
+        {{"--port", "tcp://127.0.0.1:1", "identify"},
+         batch::kConnectFailed,
          "Ошибка подключения: Нет связи с 127.0.0.1:1: "},
         {{"--demo", "write-all", VELKOR_SOURCE_README}, batch::kUsage, "no page settings in"},
         {{"--demo", "diff", VELKOR_SOURCE_README}, batch::kUsage, "no page settings in"},
@@ -71,11 +78,12 @@ TEST(Batch, FailuresHaveTheirExitStatus) {
 TEST(Batch, ArgumentsParseOrSayWhatIsWrong) {
     struct Case {
         QStringList args;
-        QString error;  // empty: parses
+        QString error; // empty: parses
     };
     const Case cases[] = {
         {{"--demo", "identify"}, ""},
-        {{"--port", "/dev/ttyUSB0", "--modem", "+79001234567", "--battery", "read-all", "a.txt"}, ""},
+        {{"--port", "/dev/ttyUSB0", "--modem", "+79001234567", "--battery", "read-all", "a.txt"},
+         ""},
         {{"identify"}, "give either --port NAME or --demo"},
         {{"--demo", "--port", "x", "identify"}, "give either --port NAME or --demo"},
         {{"--demo"}, "no command given"},
@@ -106,7 +114,8 @@ TEST(Batch, ArgumentsParseOrSayWhatIsWrong) {
 
 // read-all into a settings file, edit the file's text, write-all it back; the
 // text read and the log of the write.
-static std::pair<QByteArray, QByteArray> ReadEditWrite(const std::function<void(QByteArray&)>& edit) {
+static std::pair<QByteArray, QByteArray>
+ReadEditWrite(const std::function<void(QByteArray&)>& edit) {
     QTemporaryDir dir;
     const QString settings = dir.filePath("q9.txt");
     Result r = RunProgram({"--demo", "read-all", settings});
@@ -144,6 +153,22 @@ TEST(Batch, ShowsNoWindow) {
     const Result r = RunProgram({"--demo", "read-all", dir.filePath("q9.txt")});
     EXPECT_EQ(r.status, batch::kOk) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("raise()")) << r.err.toStdString();
+}
+
+// A line that goes away mid-read ends the run with the port's own words.
+TEST(Batch, LostLineSaysWhyAndFailsTheConnection) {
+    SimOptions options;
+    options.latencyMs = 0;
+    options.baud = 0;
+    Simulator sim(options);
+    QString error;
+    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    sim.CloseAfterFrames(30);
+    QTemporaryDir dir;
+    const Result r = RunProgram({"--port", sim.PortName(), "read-all", dir.filePath("q9.txt")});
+    EXPECT_EQ(r.status, batch::kConnectFailed) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Порт %1 пропал").arg(sim.PortName())))
+        << r.err.toStdString();
 }
 
 TEST(Batch, DiffPrintsTheDifferencesAndSaysByItsStatus) {
@@ -197,7 +222,7 @@ TEST(Batch, GprsAndWaysPagesGoThroughTheSettingsFile) {
 }
 
 TEST(Batch, PortWhereNothingAnswersExitsWithTheVersionError) {
-    PseudoTerminal silent;  // a line with nobody at the other end
+    PseudoTerminal silent; // a line with nobody at the other end
     ASSERT_TRUE(silent.Open());
     const Result r = RunProgram({"--port", silent.SlaveName(), "identify"});
     EXPECT_EQ(r.status, batch::kConnectFailed);
@@ -220,13 +245,17 @@ TEST(Batch, UpdateSaysWhyItDoesNothing) {
     };
     const Case cases[] = {
         // The demo device runs the carried image's firmware already.
-        {{"--demo", "update"}, batch::kNoUpdateOffered,
+        {{"--demo", "update"},
+         batch::kNoUpdateOffered,
          "no firmware update offered for REV 11.004.335 on PIC18F67K22 M45PE16 with ADC: the "
          "carried image is REV 11.004.335\n"},
-        {{"--demo", "update", "--file", dir.filePath("missing.hex")}, batch::kUsage,
+        {{"--demo", "update", "--file", dir.filePath("missing.hex")},
+         batch::kUsage,
          "no firmware rows in"},
         {{"--demo", "update", "--file", header}, batch::kUsage, "no firmware rows in"},
-        {{"--demo", "--file", header, "identify"}, batch::kUsage, "--file belongs to the update command"},
+        {{"--demo", "--file", header, "identify"},
+         batch::kUsage,
+         "--file belongs to the update command"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -248,8 +277,8 @@ TEST(Batch, UpdateFromAFileTakesTheRowsBeforeAJump) {
         for (char b : data)
             sum += quint8(b);
         f.write(":10" + QByteArray::number(address, 16).toUpper().rightJustified(4, '0') + "00" +
-                data.toHex().toUpper() + QByteArray::number(quint8(-sum), 16).toUpper().rightJustified(2, '0') +
-                "\r\n");
+                data.toHex().toUpper() +
+                QByteArray::number(quint8(-sum), 16).toUpper().rightJustified(2, '0') + "\r\n");
     }
     f.close();
     const Result r = RunProgram({"--demo", "update", "--file", path});

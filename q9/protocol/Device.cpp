@@ -102,7 +102,7 @@ bool TDevice::ExecuteEx(const QString& command, QString& reply, int ms, bool ext
 }
 
 bool TDevice::Exchange(const QString& command, QString& reply, int waitMs, bool extract,
-                       int attempts, bool log) {
+                       int attempts, bool log, const ReplyWait& wait) {
     const QString frame = BuildFrame(command);
     bool result = false;
     for (int attempt = 1; !result && attempt <= attempts; ++attempt) {
@@ -111,7 +111,8 @@ bool TDevice::Exchange(const QString& command, QString& reply, int waitMs, bool 
             LogDetail(QStringLiteral("<<<<"), FrameForLog(frame), logcolor::Blue);
         result = m_link.Send(frame);
         if (result) {
-            result = m_link.WaitReply(reply, m_expectedReply, waitMs);
+            result = wait ? wait(reply, m_expectedReply, waitMs)
+                          : m_link.WaitReply(reply, m_expectedReply, waitMs);
             if (log)
                 LogDetail(QStringLiteral(">>>>"), ReplyForLog(reply), logcolor::Magenta);
         }
@@ -148,16 +149,18 @@ bool TDevice::QueryPanelType(QString& reply) {
                      true);
 }
 
-bool TDevice::ExecOnce(const QString& command, QString& reply, bool log) {
-    return ExecuteEx(command, reply, ExArgument(kLoaderWaitMs), false, 1, log);
+bool TDevice::ExecOnce(const QString& command, QString& reply, bool log, const ReplyWait& wait) {
+    return Exchange(command, reply, kLoaderWaitMs, false, 1, log, wait);
 }
 
-bool TDevice::ExecLongRetry(const QString& command, QString& reply, bool log) {
-    return ExecuteEx(command, reply, ExArgument(kLoaderLongWaitMs), false, kAttempts, log);
+bool TDevice::ExecLongRetry(const QString& command, QString& reply, bool log,
+                            const ReplyWait& wait) {
+    return Exchange(command, reply, kLoaderLongWaitMs, false, kAttempts, log, wait);
 }
 
-bool TDevice::ExecLongOnce(const QString& command, QString& reply, bool log) {
-    return ExecuteEx(command, reply, ExArgument(kLoaderLongWaitMs), false, 1, log);
+bool TDevice::ExecLongOnce(const QString& command, QString& reply, bool log,
+                           const ReplyWait& wait) {
+    return Exchange(command, reply, kLoaderLongWaitMs, false, 1, log, wait);
 }
 
 bool TDevice::RebootDevice() { return WriteParam(QStringLiteral("reset")); }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Frames commands, sends them over the link, waits for the positive reply with
 // retries, echoes both directions into the log and extracts reply values.
 // Exchanges return a success flag; exceptions from the link pass through.
@@ -50,10 +52,14 @@ public:
     virtual bool IsOwnImage(const QString& text) const;
 
     bool QueryPanelType(QString& reply);
+    // How an exchange awaits its reply (into reply, up to waitMs); empty: the
+    // link's own wait.
+    using ReplyWait = std::function<bool(QString& reply, const QString& expected, int waitMs)>;
     // The firmware loader's exchanges; no value extraction.
-    bool ExecOnce(const QString& command, QString& reply, bool log);
-    bool ExecLongRetry(const QString& command, QString& reply, bool log);
-    bool ExecLongOnce(const QString& command, QString& reply, bool log);
+    bool ExecOnce(const QString& command, QString& reply, bool log, const ReplyWait& wait = {});
+    bool ExecLongRetry(const QString& command, QString& reply, bool log,
+                       const ReplyWait& wait = {});
+    bool ExecLongOnce(const QString& command, QString& reply, bool log, const ReplyWait& wait = {});
     bool RebootDevice();
     // These four report a link failure as false instead of raising it.
     bool EraseHistory();
@@ -71,8 +77,8 @@ protected:
     virtual QString ReplyForLog(const QString& reply) { return reply; }
 
 private:
-    bool Exchange(const QString& command, QString& reply, int waitMs, bool extract,
-                  int attempts, bool log);
+    bool Exchange(const QString& command, QString& reply, int waitMs, bool extract, int attempts,
+                  bool log, const ReplyWait& wait = {});
     bool ExecuteQuietly(const QString& command, int ms);
 
     TCommunication& m_link;

@@ -338,14 +338,17 @@ void TDeviceController::ProgressStep() {
     throw TStopException();
 }
 
-bool TDeviceController::LoaderExecOnce(const QString& command, QString& reply, bool log) {
-    return m_device->ExecOnce(command, reply, log);
+bool TDeviceController::LoaderExecOnce(const QString& command, QString& reply, bool log,
+                                       const TDevice::ReplyWait& wait) {
+    return m_device->ExecOnce(command, reply, log, wait);
 }
 
-bool TDeviceController::LoaderExecLongRetry(const QString& command, QString& reply, bool log) {
-    return m_device->ExecLongRetry(command, reply, log);
+bool TDeviceController::LoaderExecLongRetry(const QString& command, QString& reply, bool log,
+                                            const TDevice::ReplyWait& wait) {
+    return m_device->ExecLongRetry(command, reply, log, wait);
 }
 
-bool TDeviceController::LoaderExecLongOnce(const QString& command, QString& reply, bool log) {
-    return m_device->ExecLongOnce(command, reply, log);
+bool TDeviceController::LoaderExecLongOnce(const QString& command, QString& reply, bool log,
+                                           const TDevice::ReplyWait& wait) {
+    return m_device->ExecLongOnce(command, reply, log, wait);
 }

@@ -73,9 +73,12 @@ public:
     // Steps the bar; raises TStopException once the user pressed "Отмена".
     void ProgressStep();
 
-    bool LoaderExecOnce(const QString& command, QString& reply, bool log);
-    bool LoaderExecLongRetry(const QString& command, QString& reply, bool log);
-    bool LoaderExecLongOnce(const QString& command, QString& reply, bool log);
+    bool LoaderExecOnce(const QString& command, QString& reply, bool log,
+                        const TDevice::ReplyWait& wait = {});
+    bool LoaderExecLongRetry(const QString& command, QString& reply, bool log,
+                             const TDevice::ReplyWait& wait = {});
+    bool LoaderExecLongOnce(const QString& command, QString& reply, bool log,
+                            const TDevice::ReplyWait& wait = {});
 
     // The firmware update runs these exchanges on a thread of its own.
     void MoveLinkToThread(QThread* thread) { m_link.MoveToThread(thread); }

@@ -9,11 +9,6 @@
 
 namespace {
 
-// The loader's reply waits, per attempt, and how many attempts a retried
-// exchange makes.
-constexpr int kLoaderWaitMs = 7500;
-constexpr int kLoaderLongWaitMs = 45000;
-constexpr int kRetryAttempts = 3;
 // A link's wait may overrun its time by one of its polls: waiting in half
 // the stop check keeps every look at the stop request in time.
 constexpr int kWaitSliceMs = kLoaderStopCheckMs / 2;
@@ -56,35 +51,24 @@ private:
         m_host.ShowElapsed();
     }
     bool Once(const QString& command, QString& reply) {
-        return Exchange(command, reply, kLoaderWaitMs, 1);
+        Check();
+        return m_c.LoaderExecOnce(command, reply, m_s.log, Sliced());
     }
     bool LongOnce(const QString& command, QString& reply) {
-        return Exchange(command, reply, kLoaderLongWaitMs, 1);
+        Check();
+        return m_c.LoaderExecLongOnce(command, reply, m_s.log, Sliced());
     }
     bool LongRetry(const QString& command, QString& reply) {
-        return Exchange(command, reply, kLoaderLongWaitMs, kRetryAttempts);
+        Check();
+        return m_c.LoaderExecLongRetry(command, reply, m_s.log, Sliced());
     }
 
-    // The device's exchange, with its reply awaited in short slices: a stop
-    // request never waits out the loader's long time-outs.
-    bool Exchange(const QString& command, QString& reply, int waitMs, int attempts) {
-        TDevVelkorQ9& device = m_c.Device();
-        const QString frame = device.BuildFrame(command);
-        bool result = false;
-        for (int attempt = 1; !result && attempt <= attempts; ++attempt) {
-            Check();
-            reply.clear();
-            // The loader's words carry no secrets: logged as sent.
-            if (m_s.log)
-                device.LogDetail(QStringLiteral("<<<<"), frame, logcolor::Blue);
-            result = device.Link().Send(frame);
-            if (result) {
-                result = WaitReply(device.Link(), device.ExpectedReply(), waitMs, reply);
-                if (m_s.log)
-                    device.LogDetail(QStringLiteral(">>>>"), reply, logcolor::Magenta);
-            }
-        }
-        return result;
+    // The device's reply awaited in short slices: a stop request never waits
+    // out the loader's long time-outs.
+    TDevice::ReplyWait Sliced() {
+        return [this](QString& reply, const QString& expected, int waitMs) {
+            return WaitReply(m_c.Device().Link(), expected, waitMs, reply);
+        };
     }
 
     bool WaitReply(TCommunication& link, const QString& expected, int waitMs, QString& reply) {

@@ -47,7 +47,8 @@ Plan ReadPlan(const QString& path, const QString& keyColumn) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Plan plan;
-        plan.problems << QStringLiteral("cannot read the plan %1: %2").arg(path, file.errorString());
+        plan.problems
+            << QStringLiteral("cannot read the plan %1: %2").arg(path, file.errorString());
         return plan;
     }
     return ParsePlan(QString::fromUtf8(file.readAll()), keyColumn);
@@ -66,7 +67,8 @@ Plan ParsePlan(const QString& text, const QString& keyColumn) {
     while (header < lines.size() && lines[header].trimmed().isEmpty())
         ++header;
     if (header == lines.size()) {
-        plan.problems << QStringLiteral("the plan is empty: it needs a header row with a port column");
+        plan.problems << QStringLiteral(
+            "the plan is empty: it needs a header row with a port column");
         return plan;
     }
     // The header tells the separator: the one that gives more cells.
@@ -109,7 +111,8 @@ Plan ParsePlan(const QString& text, const QString& keyColumn) {
         if (d.port.isEmpty())
             problem(QStringLiteral("no port"));
         else if (rowOfPort.contains(d.port))
-            problem(QStringLiteral("port %1 is also on line %2").arg(d.port).arg(rowOfPort[d.port]));
+            problem(
+                QStringLiteral("port %1 is also on line %2").arg(d.port).arg(rowOfPort[d.port]));
         else if (rowOfFileName.contains(SafePortName(d.port)))
             problem(QStringLiteral("port %1 gives the same file names as line %2")
                         .arg(d.port)

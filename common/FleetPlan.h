@@ -11,8 +11,8 @@
 namespace fleet {
 
 struct Device {
-    int row = 0;  // the plan's line number, for messages
-    QString port; // any name --port takes, tcp:// included
+    int row = 0;    // the plan's line number, for messages
+    QString port;   // any name --port takes, tcp:// included
     QString object; // four hex digits, or empty: the device's own
     QString key;    // master key or password, or empty: the global option
     QString phone;  // dial through the modem on the port, or empty

@@ -88,9 +88,9 @@ QByteArray ReportText(const std::vector<Outcome>& outcomes, bool json, int statu
     }
     QString text = QStringLiteral("port,object,version,status,message,errors\r\n");
     for (const Outcome& o : outcomes)
-        text += QStringList{CsvCell(o.device->port), CsvCell(o.object), CsvCell(o.version),
-                            QString::number(o.status), CsvCell(o.message),
-                            CsvCell(o.errors.join(QLatin1String(" | ")))}
+        text += QStringList{CsvCell(o.device->port), CsvCell(o.object),
+                            CsvCell(o.version),      QString::number(o.status),
+                            CsvCell(o.message),      CsvCell(o.errors.join(QLatin1String(" | ")))}
                     .join(QLatin1Char(',')) +
                 QStringLiteral("\r\n");
     return text.toUtf8();
@@ -213,8 +213,8 @@ int Run(const Profile& profile, const Request& request, QTextStream& out, QTextS
         else if (!said.isEmpty())
             o.message = said;
         else
-            o.message = o.errors.isEmpty() ? QStringLiteral("exit status %1").arg(status)
-                                           : o.errors.last();
+            o.message =
+                o.errors.isEmpty() ? QStringLiteral("exit status %1").arg(status) : o.errors.last();
         done += 1;
         failed += status != batchargs::kOk ? 1 : 0;
         if (progress)
@@ -323,10 +323,10 @@ std::optional<QString> KeyFromParent() {
 }
 
 bool Claim(const QString& resultFile, const QString& path) {
-    const QString name = QString::fromLatin1(
-        QCryptographicHash::hash(QFileInfo(path).absoluteFilePath().toUtf8(),
-                                 QCryptographicHash::Sha1)
-            .toHex());
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(QFileInfo(path).absoluteFilePath().toUtf8(),
+                                                     QCryptographicHash::Sha1)
+                                .toHex());
     QFile claim(QFileInfo(resultFile).dir().filePath(QStringLiteral("claim-") + name));
     return claim.open(QIODevice::WriteOnly | QIODevice::NewOnly);
 }

@@ -17,22 +17,22 @@ namespace fleet {
 
 // What one program tells the fleet about itself.
 struct Profile {
-    QString keyColumn;  // the plan's column of the access code
-    QString phoneOption; // the batch option that dials through a modem
+    QString keyColumn;           // the plan's column of the access code
+    QString phoneOption;         // the batch option that dials through a modem
     QStringList writingCommands; // commands whose FILE argument is written
     QStringList readingCommands; // commands whose FILE argument is read
 };
 
 struct Request {
-    QString program;         // the executable to start for each device
+    QString program; // the executable to start for each device
     // The batch arguments, the command's among them, without the fleet's and --log.
     QStringList arguments;
     QString command;
-    QString argument;        // the command's FILE, with placeholders
-    QString log;             // --log, with placeholders, or empty
+    QString argument; // the command's FILE, with placeholders
+    QString log;      // --log, with placeholders, or empty
     QString planFile;
-    QString reportFile;      // .csv or .json, or empty
-    int jobs = 0;            // at most this many devices at once; 0: all
+    QString reportFile; // .csv or .json, or empty
+    int jobs = 0;       // at most this many devices at once; 0: all
 };
 
 // Reads and checks the plan, runs every device, prints one line per device

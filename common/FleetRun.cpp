@@ -3,6 +3,7 @@
 #include "common/BatchArgs.h"
 #include "common/StopSignal.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
@@ -312,6 +313,37 @@ int Run(const Profile& profile, const Request& request, QTextStream& out, QTextS
             status = std::max(status, batchargs::kUsage);
         }
     }
+    return status;
+}
+
+Request RequestFor(const QStringList& arguments, const batchargs::Table& table,
+                   const batchargs::Fleet& fleetOptions, const QString& command,
+                   const QString& argument, const QString& log) {
+    Request r;
+    r.program = QCoreApplication::applicationFilePath();
+    r.arguments = batchargs::WithoutOptions(arguments, table, batchargs::FleetOnlyOptions());
+    r.command = command;
+    r.argument = argument;
+    r.log = log;
+    r.planFile = fleetOptions.plan;
+    r.reportFile = fleetOptions.report;
+    r.jobs = fleetOptions.jobs;
+    return r;
+}
+
+int RunReporting(const batchargs::Fleet& fleetOptions, QTextStream& err,
+                 const std::function<int(QTextStream& err, DeviceResult& found)>& run) {
+    DeviceResult found;
+    found.object = fleetOptions.object;
+    if (fleetOptions.resultFile.isEmpty())
+        return run(err, found);
+    ErrorRecorder recorder(err);
+    QTextStream recorded(&recorder);
+    const int status = run(recorded, found);
+    recorded.flush();
+    found.errors = recorder.Lines();
+    if (!WriteResult(fleetOptions.resultFile, found))
+        err << "cannot write the result for the fleet: " << fleetOptions.resultFile << Qt::endl;
     return status;
 }
 

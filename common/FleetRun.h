@@ -1,11 +1,13 @@
 #pragma once
 
+#include "common/BatchArgs.h"
 #include "common/FleetPlan.h"
 
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QTextStream;
@@ -34,6 +36,12 @@ struct Request {
     QString reportFile; // .csv or .json, or empty
     int jobs = 0;       // at most this many devices at once; 0: all
 };
+
+// A run of the program's own batch arguments (those after "--batch"), parsed
+// by its table into fleetOptions, command, argument and log.
+Request RequestFor(const QStringList& arguments, const batchargs::Table& table,
+                   const batchargs::Fleet& fleetOptions, const QString& command,
+                   const QString& argument, const QString& log);
 
 // Reads and checks the plan, runs every device, prints one line per device
 // as it ends and writes the report. The exit status: 0 when every device
@@ -75,6 +83,11 @@ private:
     QByteArray m_kept;
 };
 bool WriteResult(const QString& path, const DeviceResult& result);
+
+// Runs one device's command; in a device's process of a fleet (a result file
+// given) also keeps what it wrote to err and tells the parent what it found.
+int RunReporting(const batchargs::Fleet& fleetOptions, QTextStream& err,
+                 const std::function<int(QTextStream& err, DeviceResult& found)>& run);
 // Devices that name their files by the numbers they report may share one:
 // the first to claim a file writes it, the others are refused.
 bool Claim(const QString& resultFile, const QString& path);

@@ -380,19 +380,9 @@ int Run(const Options& options, QTextStream& out, QTextStream& err, const StartD
     Options o = options;
     if (!o.fleet.resultFile.isEmpty())
         o.password = fleet::KeyFromParent().value_or(o.password);
-    fleet::DeviceResult found;
-    found.object = o.fleet.object;
-    if (o.fleet.resultFile.isEmpty())
-        return RunDevice(o, out, err, startDemo, clock, found);
-    // A device of a fleet: what it says goes to the parent too.
-    fleet::ErrorRecorder recorder(err);
-    QTextStream recorded(&recorder);
-    const int status = RunDevice(o, out, recorded, startDemo, clock, found);
-    recorded.flush();
-    found.errors = recorder.Lines();
-    if (!fleet::WriteResult(o.fleet.resultFile, found))
-        err << "cannot write the result for the fleet: " << o.fleet.resultFile << Qt::endl;
-    return status;
+    return fleet::RunReporting(o.fleet, err, [&](QTextStream& e, fleet::DeviceResult& found) {
+        return RunDevice(o, out, e, startDemo, clock, found);
+    });
 }
 
 int RunFleet(const QStringList& arguments, const Options& o, QTextStream& out, QTextStream& err) {
@@ -402,17 +392,10 @@ int RunFleet(const QStringList& arguments, const Options& o, QTextStream& out, Q
     profile.writingCommands = {QStringLiteral("read-all"), QStringLiteral("history")};
     profile.readingCommands = {QStringLiteral("write-all")};
     Options unused;
-    fleet::Request request;
-    request.program = QCoreApplication::applicationFilePath();
-    request.arguments =
-        batchargs::WithoutOptions(arguments, Arguments(unused), batchargs::FleetOnlyOptions());
-    request.command = o.command;
-    request.argument = o.argument;
-    request.log = o.logFile;
-    request.planFile = o.fleet.plan;
-    request.reportFile = o.fleet.report;
-    request.jobs = o.fleet.jobs;
-    return fleet::Run(profile, request, out, err);
+    return fleet::Run(
+        profile,
+        fleet::RequestFor(arguments, Arguments(unused), o.fleet, o.command, o.argument, o.logFile),
+        out, err);
 }
 
 } // namespace gsmbatch

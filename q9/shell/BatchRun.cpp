@@ -401,19 +401,9 @@ int Run(const Options& options, QTextStream& out, QTextStream& err,
     Options o = options;
     if (!o.fleet.resultFile.isEmpty())
         o.masterKey = fleet::KeyFromParent().value_or(o.masterKey);
-    fleet::DeviceResult found;
-    found.object = o.fleet.object;
-    if (o.fleet.resultFile.isEmpty())
-        return RunDevice(o, out, err, std::move(environment), found);
-    // A device of a fleet: what it says goes to the parent too.
-    fleet::ErrorRecorder recorder(err);
-    QTextStream recorded(&recorder);
-    const int status = RunDevice(o, out, recorded, std::move(environment), found);
-    recorded.flush();
-    found.errors = recorder.Lines();
-    if (!fleet::WriteResult(o.fleet.resultFile, found))
-        err << "cannot write the result for the fleet: " << o.fleet.resultFile << Qt::endl;
-    return status;
+    return fleet::RunReporting(o.fleet, err, [&](QTextStream& e, fleet::DeviceResult& found) {
+        return RunDevice(o, out, e, std::move(environment), found);
+    });
 }
 
 int RunFleet(const QStringList& arguments, const Options& o, QTextStream& out, QTextStream& err) {
@@ -423,17 +413,10 @@ int RunFleet(const QStringList& arguments, const Options& o, QTextStream& out, Q
     profile.writingCommands = {QStringLiteral("read-all"), QStringLiteral("history")};
     profile.readingCommands = {QStringLiteral("write-all"), QStringLiteral("diff")};
     Options unused;
-    fleet::Request request;
-    request.program = QCoreApplication::applicationFilePath();
-    request.arguments =
-        batchargs::WithoutOptions(arguments, Arguments(unused), batchargs::FleetOnlyOptions());
-    request.command = o.command;
-    request.argument = o.argument;
-    request.log = o.logFile;
-    request.planFile = o.fleet.plan;
-    request.reportFile = o.fleet.report;
-    request.jobs = o.fleet.jobs;
-    return fleet::Run(profile, request, out, err);
+    return fleet::Run(
+        profile,
+        fleet::RequestFor(arguments, Arguments(unused), o.fleet, o.command, o.argument, o.logFile),
+        out, err);
 }
 
 } // namespace batch

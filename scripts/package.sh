@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package velkor-configurators_<version>_<arch>.deb into the
+# Builds the Debian package velkor-configurators_<version>-<revision>_<arch>.deb into the
 # build folder: installs what is missing, builds, runs cpack, then checks the
 # package with lintian (an error fails the script; warnings are shown).
 set -euo pipefail

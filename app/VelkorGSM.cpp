@@ -1,5 +1,6 @@
 #include "common/Clock.h"
 #include "common/ProgramStart.h"
+#include "common/StopSignal.h"
 #include "gsm/shell/GsmBatch.h"
 #include "gsm/shell/fMain.h"
 #include "sim/Simulator.h"
@@ -124,5 +125,8 @@ int main(int argc, char** argv) {
         err << error << Qt::endl << Qt::endl << gsmbatch::Help();
         return gsmbatch::kUsage;
     }
+    stopsignal::Install();
+    if (!options->fleet.plan.isEmpty())
+        return gsmbatch::RunFleet(args, *options, out, err);
     return gsmbatch::Run(*options, out, err, startDemo, SystemClock());
 }

@@ -1,6 +1,7 @@
 #include "common/AppPaths.h"
 #include "common/ProgramDefaults.h"
 #include "common/ProgramStart.h"
+#include "common/StopSignal.h"
 #include "q9/forms/Dialogs.h"
 #include "q9/shell/BatchRun.h"
 #include "q9/shell/VQ9FormsController.h"
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
             err << error << "\n\n" << batch::Help();
             return batch::kUsage;
         }
+        stopsignal::Install();
+        if (!options->fleet.plan.isEmpty())
+            return batch::RunFleet(args, *options, out, err);
         return batch::Run(*options, out, err, ProgramEnvironment(demoDevice));
     }
 

@@ -1,5 +1,7 @@
 #include "common/BatchArgs.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace batchargs {
@@ -108,14 +110,93 @@ std::vector<Option> DeviceOptions(QString& port, bool& demo, const QString& mode
              Into(number)}};
 }
 
-QString DeviceProblem(const QString& port, bool demo) {
+QString DeviceProblem(const QString& port, bool demo, const QString& fleetPlan) {
+    if (!fleetPlan.isEmpty())
+        return port.isEmpty() && !demo
+                   ? QString()
+                   : QStringLiteral("--fleet takes its ports from the plan: leave out --port and --demo");
     return demo == port.isEmpty() ? QString() : QStringLiteral("give either --port NAME or --demo");
+}
+
+std::vector<Option> FleetOptions(Fleet& fleet) {
+    static const QRegularExpression objectNumber(QStringLiteral("^[0-9A-Fa-f]{4}$"));
+    return {
+        {"--fleet", "PLAN.csv", "a plan file",
+         "run the command on every device of the plan, each in a\n"
+         "process of its own (see Fleet mode below)",
+         Into(fleet.plan)},
+        {"--report", "REPORT", "a report file",
+         "with --fleet: write every device's result to REPORT\n"
+         "(.csv or .json), with its parameter errors",
+         Into(fleet.report)},
+        {"--jobs", "N", "a number of devices, 1 or more",
+         "with --fleet: at most N devices at once (default: all)",
+         [&fleet](const QString& v) {
+             bool ok = false;
+             fleet.jobs = v.toInt(&ok);
+             return ok && fleet.jobs >= 1;
+         }},
+        {"--object", "HHHH", "four hex digits", "",
+         [&fleet](const QString& v) {
+             fleet.object = v.toUpper();
+             return objectNumber.match(v).hasMatch();
+         }},
+        {"--result-file", "FILE", "a file name", "", Into(fleet.resultFile)},
+    };
+}
+
+QString FleetHelp(const QString& keyColumn, const QString& phoneOption) {
+    return QStringLiteral(
+               "Fleet mode: --fleet PLAN.csv runs the command on every device of the plan, a\n"
+               "UTF-8 table with a header row and \";\" or \",\" between cells. Columns: port\n"
+               "(required, any name --port takes), object (four hex digits), %1 and\n"
+               "phone (dial through the modem on that port, as %2 does). write-all writes\n"
+               "the file with the plan's object number in place of the file's. A FILE may\n"
+               "hold {object} (the plan's or the device's object number) and {port} (the\n"
+               "port's name made safe for a file name), and must when the command writes\n"
+               "it for more than one device; so must --log. One line per device on standard\n"
+               "output as it ends: port, object, firmware version, exit status, message\n"
+               "(tab-separated). A bad plan is refused before any device is touched. The\n"
+               "exit status is the highest of the devices'; Ctrl+C stops every device at its\n"
+               "next safe point and disconnects it (exit status 130).")
+        .arg(keyColumn, phoneOption);
+}
+
+QString FleetProblem(const Fleet& fleet) {
+    if (fleet.plan.isEmpty() && (!fleet.report.isEmpty() || fleet.jobs > 0))
+        return QStringLiteral("--report and --jobs belong to --fleet");
+    return {};
+}
+
+QStringList FleetOnlyOptions() {
+    return {QStringLiteral("--fleet"), QStringLiteral("--report"), QStringLiteral("--jobs"),
+            QStringLiteral("--log")};
+}
+
+QStringList WithoutOptions(const QStringList& arguments, const Table& table,
+                           const QStringList& names) {
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        const auto option = std::find_if(table.options.begin(), table.options.end(),
+                                         [&](const Option& o) { return o.name == a; });
+        const bool takesValue = option != table.options.end() && !option->value.isEmpty();
+        if (names.contains(a)) {
+            i += takesValue ? 1 : 0;
+            continue;
+        }
+        kept << a;
+        if (takesValue && i + 1 < arguments.size())
+            kept << arguments[++i];
+    }
+    return kept;
 }
 
 QString Help(const Table& table) {
     const QChar n = QLatin1Char('\n');
+    const QString notes = table.notes.isEmpty() ? QString() : table.notes + n + n;
     return table.usage + n + n + table.about + n + n + OptionsHelp(table) + n +
-           QStringLiteral("Commands:\n") + CommandsHelp(table) + n + table.exitStatus + n;
+           QStringLiteral("Commands:\n") + CommandsHelp(table) + n + notes + table.exitStatus + n;
 }
 
 } // namespace batchargs

@@ -16,6 +16,8 @@ constexpr int kOk = 0;
 constexpr int kParametersFailed = 1;
 constexpr int kConnectFailed = 2;
 constexpr int kUsage = 3;
+// Stopped by Ctrl+C or SIGTERM, as a shell reports a run its SIGINT ended.
+constexpr int kStopped = 130;
 
 struct Option {
     QString name;  // "--port"
@@ -48,6 +50,7 @@ struct Table {
     QString usage;      // the usage lines
     QString about;      // what the program does
     QString exitStatus; // what its exit statuses mean
+    QString notes;      // a paragraph after the commands, or empty
     std::vector<Option> options;
     std::vector<Command> commands;
     // A value may itself begin with "--" (else such a word counts as missing).
@@ -88,8 +91,29 @@ std::function<bool(const QString&)> Flag(bool& target, bool value = true);
 // the port to dial through (its option named by each program).
 std::vector<Option> DeviceOptions(QString& port, bool& demo, const QString& modemOption,
                                   QString& number);
-// Why the device options do not name exactly one device; empty when they do.
-QString DeviceProblem(const QString& port, bool demo);
+// Why the device options do not name exactly one device (or none, for a
+// fleet plan, which names its own); empty when they do.
+QString DeviceProblem(const QString& port, bool demo, const QString& fleetPlan = {});
+
+// Fleet mode's options, and those the fleet gives each device's process.
+struct Fleet {
+    QString plan;   // --fleet PLAN.csv
+    QString report; // --report REPORT.csv|REPORT.json
+    int jobs = 0;   // --jobs N; 0: every device at once
+    QString object; // the plan's object number for this device
+    QString resultFile; // where this device's process tells the parent what it found
+};
+std::vector<Option> FleetOptions(Fleet& fleet);
+// Why the fleet's own options do not fit; empty when they do.
+QString FleetProblem(const Fleet& fleet);
+// The paragraph of the help that explains fleet mode.
+QString FleetHelp(const QString& keyColumn, const QString& phoneOption);
+// The names of the options only the fleet's parent takes.
+QStringList FleetOnlyOptions();
+
+// arguments without the named options and their values.
+QStringList WithoutOptions(const QStringList& arguments, const Table& table,
+                           const QStringList& names);
 
 // The listed options' and the commands' help lines, each text at the table's
 // column (on a line of its own after a long name) and its further lines under it.

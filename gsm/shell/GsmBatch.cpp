@@ -4,9 +4,11 @@
 #include "common/BiffWriter.h"
 #include "common/Clock.h"
 #include "common/Cp1251.h"
+#include "common/FleetRun.h"
 #include "common/IniFile.h"
 #include "common/MsgFile.h"
 #include "common/ProgramDefaults.h"
+#include "common/StopSignal.h"
 #include "gsm/link/Modem.h"
 #include "gsm/link/OutArray.h"
 #include "gsm/link/PageValues.h"
@@ -14,6 +16,7 @@
 #include "gsm/protocol/DevRetranslator.h"
 #include "gsm/shell/GsmSettings.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -136,18 +139,25 @@ batchargs::Table Arguments(Options& o) {
     batchargs::Table t;
     t.command = &o.command;
     t.argument = &o.argument;
-    t.checks = {[&o] { return batchargs::DeviceProblem(o.port, o.demo); }};
+    t.checks = {[&o] { return batchargs::DeviceProblem(o.port, o.demo, o.fleet.plan); },
+                [&o] { return batchargs::FleetProblem(o.fleet); }};
     t.usage = QStringLiteral(
         "Usage: VelkorGSM --batch [--port NAME | --demo] [--phone NUMBER] [--password CODE]\n"
-        "                         [--no-registration] [--log FILE] COMMAND");
+        "                         [--no-registration] [--log FILE] COMMAND\n"
+        "       VelkorGSM --batch --fleet PLAN.csv [--report REPORT.csv|REPORT.json] [--jobs N]\n"
+        "                         [options] COMMAND");
     t.about = QStringLiteral(
         "Connects to the device without a window, runs one command and disconnects.");
     t.exitStatus =
         QStringLiteral("Exit status: 0 success, 1 parameters failed (listed on standard error),\n"
-                       "2 connecting failed, 3 bad arguments or files.");
+                       "2 connecting failed, 3 bad arguments or files, 130 stopped (Ctrl+C).");
     t.valuesMayLookLikeOptions = false;
     t.helpColumn = 22;
+    t.notes = batchargs::FleetHelp(QStringLiteral("password (else --password)"),
+                                   QStringLiteral("--phone"));
     t.options = batchargs::DeviceOptions(o.port, o.demo, QStringLiteral("--phone"), o.phone);
+    const std::vector<batchargs::Option> fleet = batchargs::FleetOptions(o.fleet);
+    t.options.insert(t.options.end(), fleet.begin(), fleet.end());
     t.options.insert(
         t.options.end(),
         {
@@ -181,18 +191,23 @@ std::optional<Options> Parse(const QStringList& arguments, QString* error) {
     return batchargs::ParseInto(arguments, Arguments, error);
 }
 
-int Run(const Options& o, QTextStream& out, QTextStream& err, const StartDemo& startDemo,
-        Clock& clock) {
+namespace {
+
+int RunDevice(const Options& o, QTextStream& out, QTextStream& err, const StartDemo& startDemo,
+              Clock& clock, fleet::DeviceResult& found) {
+    // A file to read is named before the device is reached: by the plan's object number.
+    const bool writeAll = o.command == QLatin1String("write-all");
+    const QString argument = writeAll ? fleet::Resolve(o.argument, o.fleet.object, {}) : o.argument;
     std::optional<IniFile> settings;
-    if (o.command == QLatin1String("write-all")) {
-        if (!QFileInfo(o.argument).isFile()) {
-            err << "no such settings file: " << o.argument << Qt::endl;
+    if (writeAll) {
+        if (!QFileInfo(argument).isFile()) {
+            err << "no such settings file: " << argument << Qt::endl;
             return kUsage;
         }
-        settings.emplace(o.argument);
+        settings.emplace(argument);
         // A file of some other kind would write blank pages into the device.
         if (!settings->LoadError().isEmpty() || !gsmsettings::HasPages(*settings)) {
-            err << "no page settings in " << o.argument << Qt::endl;
+            err << "no page settings in " << argument << Qt::endl;
             return kUsage;
         }
     }
@@ -217,6 +232,8 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, const StartDemo& s
     device.SetLink(&link);
     link.start();
 
+    const auto stopped = [] { return stopsignal::Requested(); };
+    // Ends the link: the device is let go and the modem hangs up.
     const auto finish = [&](int status) {
         link.Terminate();
         link.WaitFor([&] { screen.Pump(); });
@@ -226,32 +243,49 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, const StartDemo& s
             if (!WriteLog(o.logFile, screen.log, &error))
                 err << "cannot write the log " << o.logFile << ": " << error << Qt::endl;
         }
+        if (stopped()) {
+            err << "stopped" << Qt::endl;
+            return kStopped;
+        }
         return status;
     };
-    // Runs one request to its end; false when the link ended meanwhile.
+    // Runs one request to its end; false when the link ended meanwhile or
+    // Ctrl+C came (the request's exchanges end at the link's next safe point).
     const auto request = [&](quint8 code) {
         screen.failures.clear();
         link.SetRequest(code);
-        while (link.CurrentRequest() != 0 && !link.isFinished()) {
+        while (link.CurrentRequest() != 0 && !link.isFinished() && !stopped()) {
             screen.Pump();
             QThread::msleep(kPumpMs);
         }
         screen.Pump();
-        return !link.IsTerminated();
+        return !link.IsTerminated() && !stopped();
     };
     const auto report = [&](bool ok) {
         for (const QString& f : screen.failures)
             err << "failed: " << f << Qt::endl;
         return ok && screen.failures.isEmpty() ? kOk : kParametersFailed;
     };
+    const QString objectKey = QStringLiteral("formCommon/etObjNum");
+    const auto shownObject = [&] {
+        if (const std::optional<QString> shown = screen.shown.Find(objectKey);
+            shown && !shown->isEmpty())
+            found.object = *shown;
+    };
+    const auto outputFile = [&] {
+        return fleet::OutputFile(argument, found.object, o.fleet.resultFile, err);
+    };
 
     QElapsedTimer connecting;
     connecting.start();
-    while (!screen.connected && !link.isFinished() && connecting.elapsed() < kConnectWaitMs) {
+    while (!screen.connected && !link.isFinished() && connecting.elapsed() < kConnectWaitMs &&
+           !stopped()) {
         screen.Pump();
         QThread::msleep(kPumpMs);
     }
     screen.Pump();
+    if (stopped())
+        return finish(kStopped);
     if (!screen.connected && !link.isFinished())
         err << "no connection within " << kConnectWaitMs / 1000 << " s" << Qt::endl;
     if (!screen.connected) {
@@ -261,6 +295,19 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, const StartDemo& s
         err << (screen.progress.isEmpty() ? QStringLiteral("no connection") : screen.progress)
             << Qt::endl;
         return finish(kConnectFailed);
+    }
+    found.version = screen.version;
+
+    // The fleet reports every device's object number, and a file may be named
+    // by it; read-all and write-all read the common page anyway.
+    const bool pagesKnowObject = o.command == QLatin1String("read-all") || writeAll;
+    if (!pagesKnowObject && (!o.fleet.resultFile.isEmpty() ||
+                             argument.contains(QLatin1String(fleet::kObjectPlaceholder)))) {
+        device.SetCurrentPage(TPage::Common);
+        if (!request(3))
+            return finish(kConnectFailed);
+        shownObject();
+        device.SetCurrentPage(TPage::Records);
     }
 
     if (o.command == QLatin1String("identify")) {
@@ -279,8 +326,11 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, const StartDemo& s
         if (!request(3))
             return finish(kConnectFailed);
         const bool read = screen.failures.isEmpty();
+        const QString file = outputFile();
+        if (file.isEmpty())
+            return finish(kUsage);
         QString error;
-        if (!biff::SaveFile(o.argument, biff::Worksheet(HistoryCells(screen)), &error)) {
+        if (!biff::SaveFile(file, biff::Worksheet(HistoryCells(screen)), &error)) {
             err << error << Qt::endl;
             return finish(kUsage);
         }
@@ -289,8 +339,12 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, const StartDemo& s
     if (o.command == QLatin1String("read-all")) {
         if (!request(5))
             return finish(kConnectFailed);
+        shownObject();
         const int status = report(true);
-        IniFile ini(o.argument); // keeps the sections the pages do not own
+        const QString file = outputFile();
+        if (file.isEmpty())
+            return finish(kUsage);
+        IniFile ini(file); // keeps the sections the pages do not own
         gsmsettings::Save(screen.shown, ini);
         QString error;
         if (!ini.Save(&error)) {
@@ -308,12 +362,57 @@ int Run(const Options& o, QTextStream& out, QTextStream& err, const StartDemo& s
     for (auto it = current.cbegin(); it != current.cend(); ++it)
         values.Set(it.key(), it.value());
     gsmsettings::Load(*settings, values);
+    if (!o.fleet.object.isEmpty())
+        values.Set(objectKey, o.fleet.object); // the template's own number stays in its file
+    found.object = values.Get(objectKey);
     if (!request(6))
         return finish(kConnectFailed);
     const bool confirmed = device.WriteIndicator() == 1;
     if (!confirmed)
         screen.failures << QStringLiteral("+J");
     return finish(report(confirmed));
+}
+
+} // namespace
+
+int Run(const Options& options, QTextStream& out, QTextStream& err, const StartDemo& startDemo,
+        Clock& clock) {
+    Options o = options;
+    if (!o.fleet.resultFile.isEmpty())
+        o.password = fleet::KeyFromParent().value_or(o.password);
+    fleet::DeviceResult found;
+    found.object = o.fleet.object;
+    if (o.fleet.resultFile.isEmpty())
+        return RunDevice(o, out, err, startDemo, clock, found);
+    // A device of a fleet: what it says goes to the parent too.
+    fleet::ErrorRecorder recorder(err);
+    QTextStream recorded(&recorder);
+    const int status = RunDevice(o, out, recorded, startDemo, clock, found);
+    recorded.flush();
+    found.errors = recorder.Lines();
+    if (!fleet::WriteResult(o.fleet.resultFile, found))
+        err << "cannot write the result for the fleet: " << o.fleet.resultFile << Qt::endl;
+    return status;
+}
+
+int RunFleet(const QStringList& arguments, const Options& o, QTextStream& out, QTextStream& err) {
+    fleet::Profile profile;
+    profile.keyColumn = QStringLiteral("password");
+    profile.phoneOption = QStringLiteral("--phone");
+    profile.writingCommands = {QStringLiteral("read-all"), QStringLiteral("history")};
+    profile.readingCommands = {QStringLiteral("write-all")};
+    Options unused;
+    fleet::Request request;
+    request.program = QCoreApplication::applicationFilePath();
+    request.arguments =
+        batchargs::WithoutOptions(arguments, Arguments(unused), batchargs::FleetOnlyOptions());
+    request.command = o.command;
+    request.argument = o.argument;
+    request.log = o.logFile;
+    request.planFile = o.fleet.plan;
+    request.reportFile = o.fleet.report;
+    request.jobs = o.fleet.jobs;
+    return fleet::Run(profile, request, out, err);
 }
 
 } // namespace gsmbatch

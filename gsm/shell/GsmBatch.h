@@ -19,6 +19,7 @@ namespace gsmbatch {
 using batchargs::kConnectFailed;
 using batchargs::kOk;
 using batchargs::kParametersFailed;
+using batchargs::kStopped;
 using batchargs::kUsage;
 
 struct Options {
@@ -30,6 +31,7 @@ struct Options {
     QString logFile;
     QString command;
     QString argument; // the file of read-all, write-all and history
+    batchargs::Fleet fleet;
 };
 
 // The arguments after "--batch"; nullopt with the reason in *error.
@@ -41,5 +43,10 @@ using StartDemo = std::function<QString(QString* error)>;
 
 int Run(const Options& options, QTextStream& out, QTextStream& err, const StartDemo& startDemo,
         Clock& clock);
+
+// Fleet mode (options.fleet.plan): the command on every device of the plan,
+// each in a process of this program. arguments: those after "--batch".
+int RunFleet(const QStringList& arguments, const Options& options, QTextStream& out,
+             QTextStream& err);
 
 } // namespace gsmbatch

@@ -1,5 +1,7 @@
 #include "q9/forms/fProgress.h"
 
+#include "common/StopSignal.h"
+
 #include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
@@ -46,6 +48,8 @@ void TFormProgress::Start(int count) {
 void TFormProgress::ProcessMessages() { QApplication::processEvents(); }
 
 void TQuietProgress::ProcessMessages() { QApplication::processEvents(); }
+
+bool TQuietProgress::Cancelled() const { return m_cancelled || stopsignal::Requested(); }
 
 void TFormProgress::Show() {
     if (!isVisible()) {

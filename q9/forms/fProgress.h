@@ -35,7 +35,8 @@ private:
 class TQuietProgress final : public TProgress {
 public:
     void Start(int) override { m_cancelled = false; }
-    bool Cancelled() const override { return m_cancelled; }
+    // Nobody is at the screen to press "Отмена": Ctrl+C is its button.
+    bool Cancelled() const override;
     void ProcessMessages() override;
     void Show() override {}
     void StepIt() override {}

@@ -2,6 +2,8 @@
 
 #include "common/BatchArgs.h"
 #include "common/Cp1251.h"
+#include "common/FleetRun.h"
+#include "common/StopSignal.h"
 #include "common/IniFile.h"
 #include "common/ProgramDefaults.h"
 #include "q9/forms/Dialogs.h"
@@ -10,13 +12,16 @@
 #include "q9/history/HistoryDecode.h"
 #include "q9/history/HistoryExport.h"
 #include "q9/history/fHistory.h"
+#include "q9/pages/fCommon.h"
 #include "q9/shell/SettingsCompare.h"
 #include "q9/shell/VQ9FormsController.h"
 #include "q9/shell/fConnect.h"
 #include "q9/shell/fMain.h"
 #include "q9/update/HexFile.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -99,15 +104,22 @@ batchargs::Table Arguments(Options& o) {
     t.argument = &o.argument;
     t.usage = QStringLiteral(
         "Usage: VelkorQ9 --batch [--port NAME | --demo] [--modem NUMBER] [--master-key KEY]\n"
-        "                        [--battery] [--log FILE] COMMAND");
+        "                        [--battery] [--log FILE] COMMAND\n"
+        "       VelkorQ9 --batch --fleet PLAN.csv [--report REPORT.csv|REPORT.json] [--jobs N]\n"
+        "                        [options] COMMAND");
     t.about =
         QStringLiteral("Connects to the device without a window, runs one command and disconnects\n"
                        "(a device on the cable is restarted then, as the window does).");
     t.exitStatus = QStringLiteral(
         "Exit status: 0 success, 1 parameters failed (listed on standard error), the\n"
         "update failed or diff found differences, 2 connecting or identifying failed,\n"
-        "3 bad arguments or files, 4 no firmware update offered for the device.");
+        "3 bad arguments or files, 4 no firmware update offered for the device,\n"
+        "130 stopped (Ctrl+C).");
+    t.notes = batchargs::FleetHelp(QStringLiteral("master_key (else --master-key)"),
+                                   QStringLiteral("--modem"));
     t.options = batchargs::DeviceOptions(o.port, o.demo, QStringLiteral("--modem"), o.modemNumber);
+    const std::vector<batchargs::Option> fleet = batchargs::FleetOptions(o.fleet);
+    t.options.insert(t.options.end(), fleet.begin(), fleet.end());
     t.options.insert(
         t.options.end(),
         {
@@ -158,7 +170,8 @@ batchargs::Table Arguments(Options& o) {
                        ? QStringLiteral("--file belongs to the update command")
                        : QString();
         },
-        [&o] { return batchargs::DeviceProblem(o.port, o.demo); },
+        [&o] { return batchargs::DeviceProblem(o.port, o.demo, o.fleet.plan); },
+        [&o] { return batchargs::FleetProblem(o.fleet); },
         [&o] {
             return o.command == QLatin1String("erase-history") && !o.yes
                        ? QStringLiteral(
@@ -189,24 +202,29 @@ std::optional<Options> Parse(const QStringList& arguments, QString* error) {
     return batchargs::ParseInto(arguments, Arguments, error);
 }
 
-int Run(const Options& o, QTextStream& out, QTextStream& err,
-        TFormConnect::Environment environment) {
+namespace {
+
+int RunDevice(const Options& o, QTextStream& out, QTextStream& err,
+              TFormConnect::Environment environment, fleet::DeviceResult& found) {
     const bool readsSettings =
         o.command == QLatin1String("write-all") || o.command == QLatin1String("diff");
-    if (readsSettings && !QFileInfo(o.argument).isFile()) {
-        err << "no such settings file: " << o.argument << Qt::endl;
+    // A file to read is named before the device is reached: by the plan's object number.
+    const QString argument =
+        readsSettings ? fleet::Resolve(o.argument, o.fleet.object, {}) : o.argument;
+    if (readsSettings && !QFileInfo(argument).isFile()) {
+        err << "no such settings file: " << argument << Qt::endl;
         return kUsage;
     }
 
     // A file of some other kind would write blank pages into the device.
     if (readsSettings) {
-        const IniFile settings(o.argument);
+        const IniFile settings(argument);
         bool hasPage = false;
         for (const char* section :
              {"FormCommon", "formATests", "formGPRS", "formWays", "FormLoops", "FormEnNumber"})
             hasPage = hasPage || settings.SectionExists(QLatin1String(section));
         if (!settings.LoadError().isEmpty() || !hasPage) {
-            err << "no page settings in " << o.argument << Qt::endl;
+            err << "no page settings in " << argument << Qt::endl;
             return kUsage;
         }
     }
@@ -228,6 +246,7 @@ int Run(const Options& o, QTextStream& out, QTextStream& err,
     window.SetController(
         std::make_unique<TVQ9FormsController>(window, dialogs, folder, std::move(environment)));
     TVQ9FormsController& c = *window.Controller();
+    auto* common = static_cast<TFormCommon*>(c.Page(TVQ9FormsController::Common));
 
     auto writeLog = [&] {
         if (o.logFile.isEmpty())
@@ -249,46 +268,78 @@ int Run(const Options& o, QTextStream& out, QTextStream& err,
     if (!connected) {
         PrintLogErrors(*window.tvLog, err);
         writeLog();
-        return kConnectFailed;
+        return stopsignal::Requested() ? kStopped : kConnectFailed;
     }
+    found.version = window.StatusPanelText(TControllerHost::VersionPanel);
+
+    // The fleet reports every device's object number, and a file may be named
+    // by it; read-all and write-all know it anyway.
+    const bool pagesKnowObject =
+        o.command == QLatin1String("read-all") || o.command == QLatin1String("write-all");
+    if (!pagesKnowObject && (!o.fleet.resultFile.isEmpty() ||
+                             argument.contains(QLatin1String(fleet::kObjectPlaceholder)))) {
+        c.SelectPage(TVQ9FormsController::Common);
+        c.ReadCurrentPage();
+        if (c.DeviceController() && !common->etO->text().isEmpty())
+            found.object = common->etO->text();
+    }
+    bool refused = false; // another device of the fleet writes the same file
+    const auto outputFile = [&] {
+        const QString file = fleet::OutputFile(argument, found.object, o.fleet.resultFile, err);
+        refused = file.isEmpty();
+        return file;
+    };
 
     // Only what the command itself reports counts against it.
     dialogs.warnings = dialogs.failures = dialogs.parameterErrors = 0;
     bool ok = true;
     bool restarted = false;
-    if (o.command == QLatin1String("identify")) {
+    const auto stopped = [] { return stopsignal::Requested(); };
+    if (stopped() || !c.DeviceController()) {
+        // Ctrl+C while connecting: nothing more is asked of the device.
+    } else if (o.command == QLatin1String("identify")) {
         const TDeviceController& d = *c.DeviceController();
-        out << window.StatusPanelText(TControllerHost::VersionPanel) << Qt::endl
+        out << found.version << Qt::endl
             << "V " << d.VersionNumber() << Qt::endl
             << "B " << d.BuildNumber() << Qt::endl
             << d.HardwareText() << Qt::endl;
     } else if (o.command == QLatin1String("read-all")) {
         c.ReadAllPages();
-        ok = c.DeviceController() && c.SavePagesToFile(o.argument);
+        if (c.DeviceController())
+            found.object = common->etO->text();
+        const QString file = c.DeviceController() && !stopped() ? outputFile() : QString();
+        ok = !file.isEmpty() && c.SavePagesToFile(file);
     } else if (o.command == QLatin1String("write-all")) {
-        ok = c.LoadPagesFromFile(o.argument);
+        ok = c.LoadPagesFromFile(argument);
+        if (ok && !o.fleet.object.isEmpty())
+            common->etO->setText(o.fleet.object); // the template's own number stays in its file
+        found.object = common->etO->text();
         if (ok)
             c.WriteAllPages();
     } else if (o.command == QLatin1String("diff")) {
-        const auto differences = c.CompareWithFile(o.argument);
+        const auto differences = c.CompareWithFile(argument);
         ok = differences && differences->empty();
+        if (differences && !ok)
+            found.message = QStringLiteral("differences: %1").arg(differences->size());
         for (const SettingsDifference& d :
              differences ? *differences : std::vector<SettingsDifference>{})
             out << d.section << '\t' << d.key << '\t' << d.device << '\t' << d.file << Qt::endl;
     } else if (o.command == QLatin1String("send")) {
         QString reply;
-        ok = TTerminalForm::SendCommand(&c.DeviceController()->Device(), o.argument, &reply);
+        ok = TTerminalForm::SendCommand(&c.DeviceController()->Device(), argument, &reply);
         out << reply << Qt::endl;
     } else if (o.command == QLatin1String("history")) {
         QList<QStringList> rows;
-        ok = ReadHistoryPages(c, o.pages, rows);
+        ok = ReadHistoryPages(c, o.pages, rows) && !stopped();
+        const QString file = ok ? outputFile() : QString();
+        ok = !file.isEmpty();
         if (ok) {
             QString error;
-            const bool csv = o.argument.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-            ok = csv ? history::WriteGridAsCsv(rows, o.argument, &error)
-                     : history::WriteGridAsXls(rows, o.argument, &error);
+            const bool csv = file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+            ok = csv ? history::WriteGridAsCsv(rows, file, &error)
+                     : history::WriteGridAsXls(rows, file, &error);
             if (!ok)
-                err << "cannot write " << o.argument << ": " << error << Qt::endl;
+                err << "cannot write " << file << ": " << error << Qt::endl;
         }
     } else if (o.command == QLatin1String("erase-history")) {
         if (!c.DeviceController()->GetFirmware().ErasesHistory()) {
@@ -328,13 +379,61 @@ int Run(const Options& o, QTextStream& out, QTextStream& err,
         }
     }
     writeLog();
+    if (stopped()) {
+        err << "stopped" << Qt::endl;
+        return kStopped;
+    }
     if (lost) {
         PrintLogErrors(*window.tvLog, err);
         return kConnectFailed;
     }
+    if (refused)
+        return kUsage;
     const bool failed =
         !ok || dialogs.parameterErrors > 0 || dialogs.warnings > 0 || dialogs.failures > 0;
     return failed ? kParametersFailed : kOk;
+}
+
+} // namespace
+
+int Run(const Options& options, QTextStream& out, QTextStream& err,
+        TFormConnect::Environment environment) {
+    Options o = options;
+    if (!o.fleet.resultFile.isEmpty())
+        o.masterKey = fleet::KeyFromParent().value_or(o.masterKey);
+    fleet::DeviceResult found;
+    found.object = o.fleet.object;
+    if (o.fleet.resultFile.isEmpty())
+        return RunDevice(o, out, err, std::move(environment), found);
+    // A device of a fleet: what it says goes to the parent too.
+    fleet::ErrorRecorder recorder(err);
+    QTextStream recorded(&recorder);
+    const int status = RunDevice(o, out, recorded, std::move(environment), found);
+    recorded.flush();
+    found.errors = recorder.Lines();
+    if (!fleet::WriteResult(o.fleet.resultFile, found))
+        err << "cannot write the result for the fleet: " << o.fleet.resultFile << Qt::endl;
+    return status;
+}
+
+int RunFleet(const QStringList& arguments, const Options& o, QTextStream& out, QTextStream& err) {
+    fleet::Profile profile;
+    profile.keyColumn = QStringLiteral("master_key");
+    profile.phoneOption = QStringLiteral("--modem");
+    profile.writingCommands = {QStringLiteral("read-all"), QStringLiteral("history")};
+    profile.readingCommands = {QStringLiteral("write-all"), QStringLiteral("diff")};
+    Options unused;
+    fleet::Request request;
+    request.program = QCoreApplication::applicationFilePath();
+    request.arguments =
+        batchargs::WithoutOptions(arguments, Arguments(unused), batchargs::FleetOnlyOptions());
+    request.command = o.command;
+    request.argument = o.argument;
+    request.log = o.logFile;
+    request.planFile = o.fleet.plan;
+    request.reportFile = o.fleet.report;
+    request.jobs = o.fleet.jobs;
+    return fleet::Run(profile, request, out, err);
 }
 
 } // namespace batch

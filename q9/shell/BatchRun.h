@@ -21,6 +21,7 @@ namespace batch {
 using batchargs::kConnectFailed;
 using batchargs::kOk;
 using batchargs::kParametersFailed;
+using batchargs::kStopped;
 using batchargs::kUsage;
 constexpr int kNoUpdateOffered = 4;
 
@@ -36,6 +37,7 @@ struct Options {
     int pages = 1;    // history: the newest page and pages - 1 older ones
     bool yes = false; // erase-history: the user's consent, given beforehand
     QString hexFile;  // update from this Intel HEX file instead of a carried image
+    batchargs::Fleet fleet;
 };
 
 // Parses the arguments after "--batch"; nullopt with the reason in *error.
@@ -45,6 +47,11 @@ QString Help();
 // environment: the ports and the demo device the run may use.
 int Run(const Options& options, QTextStream& out, QTextStream& err,
         TFormConnect::Environment environment);
+
+// Fleet mode (options.fleet.plan): the command on every device of the plan,
+// each in a process of this program. arguments: those after "--batch".
+int RunFleet(const QStringList& arguments, const Options& options, QTextStream& out,
+             QTextStream& err);
 
 // The update command on a connected device (BatchUpdate.cpp): a carried image
 // through the worker thread, or the HEX file's rows. Progress on err.

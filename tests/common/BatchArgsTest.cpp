@@ -109,3 +109,55 @@ TEST(BatchArgs, HelpListsWhatTheParserTakesAtOneColumn) {
 }
 
 } // namespace
+
+TEST(BatchArgs, WithoutOptionsDropsTheNamedOnesAndTheirValues) {
+    Taken t;
+    const batchargs::Table table = Table(t, true);
+    // "--port" takes the next word even when it looks like an option.
+    const QStringList args{"--pages", "2", "--port", "--demo", "read-all", "--demo", "f.ini"};
+    EXPECT_EQ(batchargs::WithoutOptions(args, table, {"--port"}),
+              (QStringList{"--pages", "2", "read-all", "--demo", "f.ini"}));
+    EXPECT_EQ(batchargs::WithoutOptions(args, table, {"--demo", "--pages"}),
+              (QStringList{"--port", "--demo", "read-all", "f.ini"}));
+}
+
+TEST(BatchArgs, FleetOptionsFitTogether) {
+    struct Case {
+        QStringList args;
+        QString error; // empty: parsed
+    };
+    const Case cases[] = {
+        {{"--fleet", "plan.csv", "--jobs", "4", "--report", "r.json", "identify"}, ""},
+        {{"--fleet", "plan.csv", "--port", "/dev/ttyUSB0", "identify"},
+         "--fleet takes its ports from the plan"},
+        {{"--fleet", "plan.csv", "--demo", "identify"}, "--fleet takes its ports from the plan"},
+        {{"--port", "/dev/ttyUSB0", "--jobs", "2", "identify"}, "--report and --jobs belong to --fleet"},
+        {{"--fleet", "plan.csv", "--jobs", "0", "identify"}, "--jobs needs a number of devices"},
+        {{"--port", "p", "--object", "12G4", "identify"}, "--object needs four hex digits"},
+        {{"--port", "p", "--object", "1a2b", "identify"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QString port, command, argument;
+        bool demo = false;
+        batchargs::Fleet fleet;
+        batchargs::Table table;
+        table.command = &command;
+        table.argument = &argument;
+        table.options = batchargs::DeviceOptions(port, demo, "--modem", argument);
+        const auto fleetOptions = batchargs::FleetOptions(fleet);
+        table.options.insert(table.options.end(), fleetOptions.begin(), fleetOptions.end());
+        table.commands = {{"identify", "", "who"}};
+        table.checks = {[&] { return batchargs::DeviceProblem(port, demo, fleet.plan); },
+                        [&] { return batchargs::FleetProblem(fleet); }};
+        QString error;
+        const bool ok = batchargs::Parse(c.args, table, &error);
+        EXPECT_EQ(ok, c.error.isEmpty()) << error.toStdString();
+        if (!c.error.isEmpty()) {
+            EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+        }
+        if (c.args.contains("1a2b")) {
+            EXPECT_EQ(fleet.object, "1A2B");
+        }
+    }
+}

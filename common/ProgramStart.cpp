@@ -1,7 +1,6 @@
 #include "common/ProgramStart.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLibraryInfo>
 #include <QTextStream>
 #include <QTranslator>

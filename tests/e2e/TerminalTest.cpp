@@ -131,9 +131,6 @@ QStringList Sorted(const QSet<QString>& set) {
 }
 
 TEST(Terminal, ManualPagesDocumentTheOptionsTheHelpLists) {
-    // Fleet mode's options are documented ahead of the parser that takes
-    // them: take them out of this list once "--batch --help" shows them.
-    const QSet<QString> notYetInHelp = {"--fleet", "--report", "--jobs"};
     for (const Program& p : kPrograms) {
         SCOPED_TRACE(p.name);
         QSet<QString> help;
@@ -146,7 +143,7 @@ TEST(Terminal, ManualPagesDocumentTheOptionsTheHelpLists) {
         ASSERT_GT(man.size(), 3);
         EXPECT_EQ(Sorted(help - man), QStringList())
             << "in the help, not in " << p.manPage.toStdString();
-        EXPECT_EQ(Sorted(man - help - notYetInHelp), QStringList())
+        EXPECT_EQ(Sorted(man - help), QStringList())
             << "in " << p.manPage.toStdString() << ", not in the help";
     }
 }

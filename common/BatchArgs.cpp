@@ -114,7 +114,8 @@ QString DeviceProblem(const QString& port, bool demo, const QString& fleetPlan) 
     if (!fleetPlan.isEmpty())
         return port.isEmpty() && !demo
                    ? QString()
-                   : QStringLiteral("--fleet takes its ports from the plan: leave out --port and --demo");
+                   : QStringLiteral(
+                         "--fleet takes its ports from the plan: leave out --port and --demo");
     return demo == port.isEmpty() ? QString() : QStringLiteral("give either --port NAME or --demo");
 }
 
@@ -145,21 +146,29 @@ std::vector<Option> FleetOptions(Fleet& fleet) {
     };
 }
 
-QString FleetHelp(const QString& keyColumn, const QString& phoneOption) {
+QString FleetHelp(const QString& keyColumn, const QString& keyOption, const QString& phoneOption) {
+    const auto column = [](const QString& name, const QString& text) {
+        return QStringLiteral("  ") + name.leftJustified(12) + text + QLatin1Char('\n');
+    };
     return QStringLiteral(
                "Fleet mode: --fleet PLAN.csv runs the command on every device of the plan, a\n"
-               "UTF-8 table with a header row and \";\" or \",\" between cells. Columns: port\n"
-               "(required, any name --port takes), object (four hex digits), %1 and\n"
-               "phone (dial through the modem on that port, as %2 does). write-all writes\n"
-               "the file with the plan's object number in place of the file's. A FILE may\n"
-               "hold {object} (the plan's or the device's object number) and {port} (the\n"
-               "port's name made safe for a file name), and must when the command writes\n"
-               "it for more than one device; so must --log. One line per device on standard\n"
-               "output as it ends: port, object, firmware version, exit status, message\n"
-               "(tab-separated). A bad plan is refused before any device is touched. The\n"
-               "exit status is the highest of the devices'; Ctrl+C stops every device at its\n"
-               "next safe point and disconnects it (exit status 130).")
-        .arg(keyColumn, phoneOption);
+               "UTF-8 table with a header row and \";\" or \",\" between cells. Its columns:\n") +
+           column(QStringLiteral("port"), QStringLiteral("required: any name --port takes")) +
+           column(QStringLiteral("object"),
+                  QStringLiteral("four hex digits; write-all writes it in place of the file's")) +
+           column(keyColumn, QStringLiteral("the device's access code (else %1)").arg(keyOption)) +
+           column(
+               QStringLiteral("phone"),
+               QStringLiteral("dial through the modem on that port, as %1 does").arg(phoneOption)) +
+           QStringLiteral(
+               "A FILE may hold {object} (the object number the device reports, or the\n"
+               "plan's for a file to read) and {port} (the port's name made safe for a file\n"
+               "name), and must when the command writes it for more than one device; so\n"
+               "must --log. One line per device on standard output as it ends: port,\n"
+               "object, firmware version, exit status, message (tab-separated). A bad plan\n"
+               "is refused before any device is touched. The exit status is the highest of\n"
+               "the devices'; Ctrl+C stops every device at its next safe point and\n"
+               "disconnects it (exit status 130).");
 }
 
 QString FleetProblem(const Fleet& fleet) {

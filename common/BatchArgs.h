@@ -97,17 +97,17 @@ QString DeviceProblem(const QString& port, bool demo, const QString& fleetPlan =
 
 // Fleet mode's options, and those the fleet gives each device's process.
 struct Fleet {
-    QString plan;   // --fleet PLAN.csv
-    QString report; // --report REPORT.csv|REPORT.json
-    int jobs = 0;   // --jobs N; 0: every device at once
-    QString object; // the plan's object number for this device
+    QString plan;       // --fleet PLAN.csv
+    QString report;     // --report REPORT.csv|REPORT.json
+    int jobs = 0;       // --jobs N; 0: every device at once
+    QString object;     // the plan's object number for this device
     QString resultFile; // where this device's process tells the parent what it found
 };
 std::vector<Option> FleetOptions(Fleet& fleet);
 // Why the fleet's own options do not fit; empty when they do.
 QString FleetProblem(const Fleet& fleet);
 // The paragraph of the help that explains fleet mode.
-QString FleetHelp(const QString& keyColumn, const QString& phoneOption);
+QString FleetHelp(const QString& keyColumn, const QString& keyOption, const QString& phoneOption);
 // The names of the options only the fleet's parent takes.
 QStringList FleetOnlyOptions();
 

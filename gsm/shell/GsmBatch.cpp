@@ -153,7 +153,7 @@ batchargs::Table Arguments(Options& o) {
                        "2 connecting failed, 3 bad arguments or files, 130 stopped (Ctrl+C).");
     t.valuesMayLookLikeOptions = false;
     t.helpColumn = 22;
-    t.notes = batchargs::FleetHelp(QStringLiteral("password (else --password)"),
+    t.notes = batchargs::FleetHelp(QStringLiteral("password"), QStringLiteral("--password"),
                                    QStringLiteral("--phone"));
     t.options = batchargs::DeviceOptions(o.port, o.demo, QStringLiteral("--phone"), o.phone);
     const std::vector<batchargs::Option> fleet = batchargs::FleetOptions(o.fleet);

@@ -3,9 +3,9 @@
 #include "common/BatchArgs.h"
 #include "common/Cp1251.h"
 #include "common/FleetRun.h"
-#include "common/StopSignal.h"
 #include "common/IniFile.h"
 #include "common/ProgramDefaults.h"
+#include "common/StopSignal.h"
 #include "q9/forms/Dialogs.h"
 #include "q9/forms/TVLog.h"
 #include "q9/forms/fTerminal.h"
@@ -115,7 +115,7 @@ batchargs::Table Arguments(Options& o) {
         "update failed or diff found differences, 2 connecting or identifying failed,\n"
         "3 bad arguments or files, 4 no firmware update offered for the device,\n"
         "130 stopped (Ctrl+C).");
-    t.notes = batchargs::FleetHelp(QStringLiteral("master_key (else --master-key)"),
+    t.notes = batchargs::FleetHelp(QStringLiteral("master_key"), QStringLiteral("--master-key"),
                                    QStringLiteral("--modem"));
     t.options = batchargs::DeviceOptions(o.port, o.demo, QStringLiteral("--modem"), o.modemNumber);
     const std::vector<batchargs::Option> fleet = batchargs::FleetOptions(o.fleet);

@@ -1,4 +1,5 @@
 #include "common/BatchArgs.h"
+#include "common/FleetPlan.h"
 #include "common/IniFile.h"
 #include "sim/LegacyDevice.h"
 #include "sim/Simulator.h"
@@ -102,8 +103,8 @@ TEST(Fleet, ThreeDevicesOneFailingGetTheirLinesReportAndStatus) {
         WritePlan(dir, QString("port;master_key\n%1;\n%2;1234\n%3;9999\n")
                            .arg(sims[0]->PortName(), sims[1]->PortName(), sims[2]->PortName()));
     const QString report = dir.filePath("report.json");
-    const BatchResult r =
-        RunBatchProcess(kQ9, {"--fleet", plan, "--report", report, "--jobs", "2", "identify"});
+    const BatchResult r = RunBatchProcess(kQ9, {"--fleet", plan, "--report", report, "--jobs", "2",
+                                                "--log", dir.filePath("{port}.log"), "identify"});
 
     EXPECT_EQ(r.status, batchargs::kConnectFailed) << r.err.toStdString();
     const QHash<QString, QStringList> lines = LinesByPort(r.out);
@@ -127,6 +128,12 @@ TEST(Fleet, ThreeDevicesOneFailingGetTheirLinesReportAndStatus) {
     EXPECT_FALSE(devices[2].toObject()["errors"].toArray().isEmpty());
     // The key reached the device without showing on any command line.
     EXPECT_FALSE(r.err.contains("9999"));
+    // Each device's log in a file of its own, the failed one's too.
+    for (const auto& sim : sims) {
+        QFile log(dir.filePath(fleet::SafePortName(sim->PortName()) + ".log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+        EXPECT_TRUE(log.readAll().contains("REV 11.004.335"));
+    }
 }
 
 TEST(Fleet, FilesAreNamedByEachDevicesObjectNumber) {

@@ -22,7 +22,9 @@ const char* const kUsage =
     "The configuration program for the older GSM-Q9 firmware (REV 11).\n"
     "  --demo             offer the built-in demo device first when connecting\n"
     "  --screenshot FILE  connect to the demo device, read it, save a picture of the\n"
-    "                     main window to FILE and exit\n";
+    "                     main window to FILE and exit\n"
+    "  --help             show this help and exit\n"
+    "  --version          show the program's name and version and exit\n";
 
 // The window answering its connection dialog with the demo device, for a
 // picture without anybody at the keyboard.
@@ -70,9 +72,16 @@ int Screenshot(gsm::TMainOptions options, const QString& file, QTextStream& err)
 int main(int argc, char** argv) {
     QStringList args = programstart::Arguments(argc, argv);
     const bool batchMode = programstart::PrepareForBatch(args);
+    const QString name = QStringLiteral("VelkorGSM");
+    if (const std::optional<int> answered =
+            programstart::AnswerHelpOrVersion(name, args, [batchMode] {
+                return batchMode ? gsmbatch::Help() : QString::fromLatin1(kUsage);
+            }))
+        return *answered;
 
     QApplication app(argc, argv);
-    programstart::NameProgram(QStringLiteral("VelkorGSM"));
+    programstart::NameProgram(name);
+    programstart::InstallQtTranslations(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -100,7 +109,7 @@ int main(int argc, char** argv) {
                 screenshot = args[++i];
             } else {
                 err << kUsage;
-                return args[i] == QLatin1String("--help") ? gsmbatch::kOk : gsmbatch::kUsage;
+                return gsmbatch::kUsage;
             }
         }
         if (!screenshot.isEmpty())
@@ -110,10 +119,6 @@ int main(int argc, char** argv) {
         return app.exec();
     }
     args.removeAll(QStringLiteral("--batch"));
-    if (args.contains(QStringLiteral("--help"))) {
-        out << gsmbatch::Help();
-        return gsmbatch::kOk;
-    }
     QString error;
     const std::optional<gsmbatch::Options> options = gsmbatch::Parse(args, &error);
     if (!options) {

@@ -23,7 +23,9 @@ const char* const kUsage =
     "       VelkorQ9 --batch ... (see VelkorQ9 --batch --help)\n"
     "\n"
     "  --demo             connect to the built-in demo device and read it\n"
-    "  --screenshot FILE  save a picture of the main window to FILE and exit\n";
+    "  --screenshot FILE  save a picture of the main window to FILE and exit\n"
+    "  --help             show this help and exit\n"
+    "  --version          show the program's name and version and exit\n";
 
 // Connects to the demo device and reads every page, as a first look.
 void ConnectDemo(TFormMain& window) {
@@ -61,19 +63,22 @@ TFormConnect::Environment ProgramEnvironment(std::unique_ptr<Simulator>& demo) {
 int main(int argc, char** argv) {
     QStringList args = programstart::Arguments(argc, argv);
     const bool batchMode = programstart::PrepareForBatch(args);
+    const QString name = QStringLiteral("VelkorQ9");
+    if (const std::optional<int> answered =
+            programstart::AnswerHelpOrVersion(name, args, [batchMode] {
+                return batchMode ? batch::Help() : QString::fromLatin1(kUsage);
+            }))
+        return *answered;
 
     QApplication app(argc, argv);
-    programstart::NameProgram(QStringLiteral("VelkorQ9"));
+    programstart::NameProgram(name);
+    programstart::InstallQtTranslations(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
     std::unique_ptr<Simulator> demoDevice;  // outlives every window that may use it
 
     if (batchMode) {
         args.removeAll(QStringLiteral("--batch"));
-        if (args.contains(QStringLiteral("--help"))) {
-            out << batch::Help();
-            return batch::kOk;
-        }
         QString error;
         const std::optional<batch::Options> options = batch::Parse(args, &error);
         if (!options) {
@@ -95,7 +100,7 @@ int main(int argc, char** argv) {
             screenshot = args[++i];
         } else {
             err << kUsage;
-            return args[i] == QLatin1String("--help") ? 0 : 3;
+            return batch::kUsage;
         }
     }
 

@@ -47,6 +47,7 @@ constexpr OptionInfo kOptionInfos[] = {
     {"log", "file", "Append every frame received and sent to this file."},
     {"state", "file", "Load parameters, clock and history from this file and keep them there."},
     {"help", nullptr, "Show this help."},
+    {"version", nullptr, "Show the program's name and version."},
 };
 
 void AddOptions(QCommandLineParser& parser) {
@@ -68,6 +69,10 @@ bool ReadInt(const QString& text, int lo, int hi, int* out) {
 }
 
 } // namespace
+
+QString SimCommandLine::NameAndVersion() {
+    return QStringLiteral("velkor-sim " VELKOR_VERSION "\n");
+}
 
 QString SimCommandLine::Usage() {
     QString text = QStringLiteral(
@@ -96,6 +101,7 @@ SimCommandLine SimCommandLine::Parse(const QStringList& arguments) {
         return cl;
     }
     cl.help = parser.isSet(QStringLiteral("help"));
+    cl.version = parser.isSet(QStringLiteral("version"));
     SimOptions& o = cl.options;
     auto fail = [&](const QString& option, const QString& value) {
         cl.error = QStringLiteral("bad value for --%1: %2").arg(option, value);

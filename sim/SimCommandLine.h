@@ -11,9 +11,11 @@ struct SimCommandLine {
     QString linkPath; // a symlink to the port, made while the program runs
     int tcpPort = 0;  // 0: no TCP service
     bool help = false;
+    bool version = false;
     QString error; // empty when the arguments were understood
 
     // arguments[0] is the program name.
     static SimCommandLine Parse(const QStringList& arguments);
     static QString Usage();
+    static QString NameAndVersion(); // "velkor-sim VERSION", a whole line
 };

@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
                           SimCommandLine::Usage());
         return 2;
     }
-    if (cl.help) {
-        Print(stdout, SimCommandLine::Usage());
+    if (cl.help || cl.version) {
+        Print(stdout, SimCommandLine::NameAndVersion() +
+                          (cl.help ? QLatin1Char('\n') + SimCommandLine::Usage() : QString()));
         return 0;
     }
 

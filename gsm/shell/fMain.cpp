@@ -60,18 +60,21 @@ const Node kNodes[] = {
 
 struct Panel {
     const char* text;
-    int width;
+    int width;          // the narrowest it may be
+    const char* sample; // what it must show whole however narrow the window
 };
 const Panel kPanels[TForm1::kStatusPanels] = {
-    {"Com-порт:", 55},
-    {"Телефон:", 100},
-    {"Версия прошивки:", 100},
-    {"Время устройства", 100},
-    {"Сигнал", 60},
-    {"№ SIM", 50},
-    {"", 50},
-    {"", 50},
+    {"Com-порт:", 55, "Демо-устройство"},
+    {"Телефон:", 100, ""},
+    {"Версия прошивки:", 100, "REV 11.003.000"},
+    {"Время устройства", 100, "00/00/00,00:00:00"},
+    {"Сигнал", 60, ""},
+    {"№ SIM", 50, ""},
+    {"", 50, ""},
+    {"", 50, ""},
 };
+// Room around a panel's text inside its frame.
+constexpr int kPanelPadding = 8;
 
 const QString kCurrentIni = QStringLiteral("current.ini");
 
@@ -306,9 +309,12 @@ void TForm1::CreateStatusBar() {
     for (int i = 0; i < kStatusPanels; ++i) {
         auto* label = new QLabel(QString::fromUtf8(kPanels[i].text));
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        label->setMinimumWidth(kPanels[i].width);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
+        const int room =
+            label->fontMetrics().horizontalAdvance(QString::fromUtf8(kPanels[i].sample)) +
+            2 * label->frameWidth() + kPanelPadding;
+        label->setMinimumWidth(qMax(kPanels[i].width, room));
         if (i < kIndicatorPanel)
             label->setAlignment(Qt::AlignCenter);
         bar->addWidget(label);

@@ -41,6 +41,7 @@ TVQ9FormsController::TVQ9FormsController(TFormMain& window, TUserDialogs& dialog
     : TFormAppMainController(window, window, dialogs), m_main(window),
       m_programFolder(programFolder), m_environment(std::move(environment)) {
     Start(*window.tv1, m_programFolder + QStringLiteral("current.ini"));
+    window.FitPageTree(); // every page is in the tree now; later changes only remove some
     SetConnected(false);
 }
 

@@ -113,9 +113,12 @@ TFormAppMain::TFormAppMain(QWidget* parent) : QMainWindow(parent) {
     pageHost->setObjectName(QStringLiteral("PageHost"));
     horizontal->addWidget(tv1);
     horizontal->addWidget(pageHost);
-    horizontal->setStretchFactor(0, 16);
-    horizontal->setStretchFactor(1, 84);
-    horizontal->setSizes({180, 920});
+    // The page host takes what the window gains or loses: the tree keeps the
+    // width FitPageTree gave it, or the one the user dragged.
+    horizontal->setStretchFactor(0, 0);
+    horizontal->setStretchFactor(1, 1);
+    horizontal->setCollapsible(0, false);
+    m_pageSplit = horizontal;
 
     auto* logPane = new QWidget(vertical);
     auto* logLayout = new QHBoxLayout(logPane);
@@ -182,6 +185,33 @@ void TFormAppMain::BuildStatusBar() {
         statusPanels[i]->setFixedWidth(qMax(kPanelWidths[i], room));
         statusBar()->addWidget(statusPanels[i]);
     }
+}
+
+void TFormAppMain::FitPageTree() {
+    // The widest caption (indented as the tree shows it) at the tree's font, inside its frame.
+    const QAbstractItemView& view = *tv1; // QTreeView hides what its base shows
+    m_treeFit = view.sizeHintForColumn(0) + 2 * tv1->frameWidth();
+    // A splitter not yet shown has no width to share: it gets its sizes when shown.
+    if (m_pageSplit->isVisible())
+        ApplyTreeFit();
+}
+
+void TFormAppMain::ApplyTreeFit() {
+    const QList<int> sizes = m_pageSplit->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    m_pageSplit->setSizes({m_treeFit, qMax(1, total - m_treeFit)});
+    // The pages need their own width: the window grows rather than cut the tree.
+    const int lacking = m_treeFit + m_pageSplit->handleWidth() +
+                        pageHost->minimumSizeHint().width() - m_pageSplit->contentsRect().width();
+    if (lacking > 0)
+        resize(width() + lacking, height());
+    m_treeFit = 0;
+}
+
+void TFormAppMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_treeFit > 0)
+        ApplyTreeFit();
 }
 
 QList<QMenu*> TFormAppMain::TopMenus() const {

@@ -61,6 +61,12 @@ public:
     QCheckBox* cbScroll;     // "Прокрутка?"
     TElidedLabel* statusPanels[kStatusPanels];
 
+    // Gives the page tree the width of its longest caption; the page host
+    // keeps the rest. Called once the tree is filled, never again: a width
+    // the user drags stays.
+    void FitPageTree();
+    QSplitter* PageSplitter() const { return m_pageSplit; }
+
     QToolBar* ToolBar() const { return m_toolBar; }
     QList<QMenu*> TopMenus() const;
     void SetStatusPanelText(int panel, const QString& text);
@@ -75,12 +81,17 @@ public:
     static bool SaveLogFile(const QTreeWidget& log, const QString& fileName, QString* error);
 
 protected:
+    void showEvent(QShowEvent* event) override;
+
     // Where TFormMain puts its own items ("Перезагрузить" and what follows).
     QAction* m_panelTail;
 
 private:
     void BuildLogButtons(QWidget* logPane, QHBoxLayout* logLayout);
     void BuildStatusBar();
+    void ApplyTreeFit();
 
     QToolBar* m_toolBar;
+    QSplitter* m_pageSplit;
+    int m_treeFit = 0; // the width FitPageTree found, until the splitter takes it
 };

@@ -14,7 +14,7 @@ echo "package: $(basename "$deb")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libqt6serialport6 libqt6widgets6 qt6-qpa-plugins; do
+for lib in libqt6serialport6 libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n; do
   [[ $depends == *"$lib"* ]] || { echo "Depends lacks $lib"; exit 1; }
 done
 
@@ -24,11 +24,25 @@ for f in usr/bin/VelkorQ9 usr/bin/velkor-sim usr/share/velkor/Messages.txt \
          usr/share/applications/org.velkor.VelkorQ9.desktop \
          usr/share/metainfo/org.velkor.VelkorQ9.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/org.velkor.VelkorQ9.svg \
-         usr/share/icons/hicolor/48x48/apps/org.velkor.VelkorQ9.png; do
+         usr/share/icons/hicolor/48x48/apps/org.velkor.VelkorQ9.png \
+         usr/share/man/man1/VelkorQ9.1.gz usr/share/man/man1/VelkorGSM.1.gz \
+         usr/share/man/man1/velkor-sim.1.gz \
+         usr/share/doc/velkor-configurators/copyright \
+         usr/share/doc/velkor-configurators/changelog.Debian.gz; do
   [ -e "$root/$f" ] || { echo "missing in package: $f"; exit 1; }
 done
 if find "$root" -name '*_tests' -o -name '*.a' | grep -q .; then
   echo "test programs or libraries in the package"; exit 1
+fi
+# Manual pages that man reads without a complaint, their version filled in.
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { echo "$page: $warnings"; exit 1; }
+  zcat "$page" | grep -q "^\.TH .* $(dpkg-deb -f "$deb" Version | cut -d- -f1)\"" ||
+    { echo "$page: no version in its title line"; exit 1; }
+done
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$deb" || { echo "lintian found errors"; exit 1; }
 fi
 
 # Settings go to the user's folder, never beside the installed program.

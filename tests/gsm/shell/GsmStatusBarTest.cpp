@@ -1,0 +1,49 @@
+#include "gsm/shell/fMain.h"
+
+#include "support/FastClock.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The status bar of a window made as narrow as it goes: a panel's usual
+// text still fits inside its frame.
+TEST(GsmStatusBar, DemoDeviceAndDeviceTimeShowWholeInTheNarrowestWindow) {
+    QTemporaryDir dir;
+    FastClock clock;
+    gsm::TMainOptions options;
+    options.folder = dir.path() + '/';
+    options.clock = &clock;
+    options.connectOnStart = false;
+    options.listPorts = [] { return QStringList{"/dev/ttyS0"}; };
+    gsm::TForm1 window(options);
+    window.setWindowState(Qt::WindowNoState);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    struct Case {
+        int panel;
+        QString text;
+    };
+    const Case cases[] = {
+        {0, "Демо-устройство"},   {0, "/dev/ttyUSB0"},      {2, "REV 11.003.000"},
+        {3, "13/12/26,05:43:56"}, {3, "28/02/27,23:59:59"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        auto* panel = window.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(c.panel));
+        ASSERT_NE(panel, nullptr);
+        panel->setText(c.text);
+        window.resize(1, window.height()); // as narrow as its contents let it be
+        QCoreApplication::processEvents();
+        EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(c.text))
+            << "panel " << c.panel << " is " << panel->width() << " wide";
+    }
+}
+
+} // namespace

@@ -184,6 +184,11 @@ TForm1::TForm1(TMainOptions options)
     LoadWindowState();
     CreatePages();
     m_tree->expandAll();
+    // Wide enough for the longest page name at the user's font; a saved width
+    // that is narrower gives way.
+    const QAbstractItemView& view = *m_tree; // QTreeView hides the column's size hint
+    m_tree->setMinimumWidth(
+        qMax(m_tree->minimumWidth(), view.sizeHintForColumn(0) + 2 * m_tree->frameWidth()));
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item)
             SelectPage(static_cast<TPage>(item->data(0, kPageRole).toInt()));

@@ -6,6 +6,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,32 @@ TEST(GsmStatusBar, DemoDeviceAndDeviceTimeShowWholeInTheNarrowestWindow) {
         QCoreApplication::processEvents();
         EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(c.text))
             << "panel " << c.panel << " is " << panel->width() << " wide";
+    }
+}
+
+// The page tree of the same narrowest window names every page whole.
+TEST(GsmPageTree, ShowsEveryPageNameWholeInTheNarrowestWindow) {
+    QTemporaryDir dir;
+    FastClock clock;
+    gsm::TMainOptions options;
+    options.folder = dir.path() + '/';
+    options.clock = &clock;
+    options.connectOnStart = false;
+    options.listPorts = [] { return QStringList{"/dev/ttyS0"}; };
+    gsm::TForm1 window(options);
+    window.setWindowState(Qt::WindowNoState);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.resize(1, window.height());
+    QCoreApplication::processEvents();
+
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("tv1"));
+    ASSERT_NE(tree, nullptr);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QRect shown = tree->visualItemRect(*it);
+        const int needs = tree->fontMetrics().horizontalAdvance((*it)->text(0));
+        EXPECT_LE(shown.left() + needs, tree->viewport()->width())
+            << (*it)->text(0).toStdString();
     }
 }
 

@@ -380,12 +380,14 @@ void Simulator::WritePaced(const QByteArray& bytes) {
     const auto start = steady_clock::now();
     for (qsizetype sent = 0; sent < bytes.size() && !m_stop;) {
         const qsizetype n = std::min(slice, bytes.size() - sent);
+        // A byte reaches the program only once its last bit has come down the
+        // line: a slice handed over early would hide the program's own time.
+        std::this_thread::sleep_until(
+            start +
+            duration_cast<steady_clock::duration>(duration<double>((sent + n) / bytesPerSecond)));
         if (!m_pty.Write(bytes.mid(sent, n)))
             return;
         sent += n;
-        // A byte is on the line until its last bit has gone out.
-        std::this_thread::sleep_until(
-            start + duration_cast<steady_clock::duration>(duration<double>(sent / bytesPerSecond)));
     }
 }
 

@@ -353,6 +353,7 @@ void Simulator::Send(const QByteArray& reply, int splitPauseMs) {
     if (splitPauseMs < 0) {
         m_log.Add(FrameLogEntry::Kind::Sent, reply);
         WritePaced(reply);
+        m_log.MarkSentDone();
         return;
     }
     // Inside the final "OK", so only the two parts together complete the reply.
@@ -362,10 +363,12 @@ void Simulator::Send(const QByteArray& reply, int splitPauseMs) {
     const QByteArray second = reply.mid(at);
     m_log.Add(FrameLogEntry::Kind::Sent, first);
     WritePaced(first);
+    m_log.MarkSentDone();
     if (!Pause(splitPauseMs))
         return;
     m_log.Add(FrameLogEntry::Kind::Sent, second);
     WritePaced(second);
+    m_log.MarkSentDone();
 }
 
 void Simulator::WritePaced(const QByteArray& bytes) {

@@ -56,6 +56,8 @@ public:
     const SimOptions& Options() const { return m_options; }
 
     QList<FrameLogEntry> Log() const { return m_log.Entries(); }
+    // Now, on the log's clock (FrameLogEntry::us).
+    qint64 LogNowUs() const { return m_log.NowUs(); }
     // Received frames as text, without their terminators.
     QStringList ReceivedFrames() const;
     void ClearLog() { m_log.Clear(); }

@@ -43,6 +43,10 @@ struct Row {
     double leadMs = 0;
     double tailMs = 0;
     std::vector<Gap> gaps;
+    // The simulated device's own lateness over its latency and line time
+    // (its sleeps wake late): counted in the measured time, not in the bound,
+    // and none of the program's doing.
+    double deviceLagMs = 0;
 };
 
 // Runs the command with the device's log cleared and measures it against what
@@ -63,6 +67,7 @@ inline Row Measure(Simulator& sim, const std::string& name, const std::function<
     qint64 replyBytes = 0;
     int replies = 0;
     qint64 lastDoneUs = -1;
+    qint64 lastFrameUs = -1;
     bool first = true;
     for (const FrameLogEntry& e : sim.Log()) {
         if (e.kind == FrameLogEntry::Kind::Note || e.us > endUs)
@@ -71,10 +76,16 @@ inline Row Measure(Simulator& sim, const std::string& name, const std::function<
         if (e.kind == FrameLogEntry::Kind::Sent) {
             ++replies;
             replyBytes += e.bytes.size();
-            if (e.doneUs >= 0)
+            if (e.doneUs >= 0) {
                 lastDoneUs = e.doneUs;
+                row.deviceLagMs += double(e.doneUs - e.us) / 1000 - WireMs(e.bytes.size());
+            }
+            if (lastFrameUs >= 0)
+                row.deviceLagMs += double(e.us - lastFrameUs) / 1000 - kLatencyMs;
+            lastFrameUs = -1;
             continue;
         }
+        lastFrameUs = e.us;
         if (first)
             row.leadMs = double(e.us - startUs) / 1000;
         else if (lastDoneUs >= 0)
@@ -103,13 +114,14 @@ inline void PrintTable(const std::vector<Row>& rows) {
                     r.measuredMs / r.strictMs);
 }
 
-// Where the program's own time went in the rows named: the gaps between a
-// reply and the next frame (median, 90th percentile, largest and the frame
-// after it), the time to the first frame and after the last reply.
+// Where the time above the strict bound went in the rows named: the
+// program's gaps between a reply and the next frame (median, 90th
+// percentile, largest and the frame after it), its time to the first frame
+// and after the last reply, and the simulated device's own lateness.
 inline void PrintGaps(const std::vector<Row>& rows, const std::function<bool(const Row&)>& which) {
-    std::printf("%s %6s %8s %8s %8s %8s %8s  %s\n",
+    std::printf("%s %6s %8s %8s %8s %8s %8s %8s  %s\n",
                 QString(QStringLiteral("program's own time, ms")).leftJustified(44).toStdString().c_str(),
-                "gaps", "sum", "median", "p90", "lead", "tail", "largest gap (before frame)");
+                "gaps", "sum", "median", "p90", "lead", "tail", "device", "largest gap (before frame)");
     for (const Row& r : rows) {
         if (!which(r) || r.gaps.empty())
             continue;
@@ -121,10 +133,10 @@ inline void PrintGaps(const std::vector<Row>& rows, const std::function<bool(con
             sum += g.ms;
         const Gap& largest = sorted.back();
         const QByteArray frame = largest.next.trimmed().left(24);
-        std::printf("%s %6zu %8.1f %8.2f %8.2f %8.1f %8.1f  %.1f (%s)\n",
+        std::printf("%s %6zu %8.1f %8.2f %8.2f %8.1f %8.1f %8.1f  %.1f (%s)\n",
                     QString::fromStdString(r.name).leftJustified(44).toStdString().c_str(),
                     sorted.size(), sum, sorted[sorted.size() / 2].ms,
-                    sorted[sorted.size() * 9 / 10].ms, r.leadMs, r.tailMs, largest.ms,
+                    sorted[sorted.size() * 9 / 10].ms, r.leadMs, r.tailMs, r.deviceLagMs, largest.ms,
                     frame.constData());
     }
 }

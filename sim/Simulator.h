@@ -130,11 +130,14 @@ private:
     void Serve(const QByteArray& raw, const QByteArray& frame, bool overrun);
     Plan PlanReply(const QByteArray& frame, bool overrun);
     std::optional<QByteArray> FixedAnswerFor(const QByteArray& frame);
-    void Send(const QByteArray& reply, int splitPauseMs);
-    void WritePaced(const QByteArray& bytes);
+    using TimePoint = std::chrono::steady_clock::time_point;
+    // The reply's line time counts from start, when its first bit goes out.
+    void Send(const QByteArray& reply, int splitPauseMs, TimePoint start);
+    void WritePaced(const QByteArray& bytes, TimePoint start);
     void CloseLine();
     // Sleeps; false when the simulator is stopping.
     bool Pause(int ms);
+    bool PauseUntil(TimePoint until);
     bool SaveStateLocked(QString* error);
     void Note(const QString& text);
 

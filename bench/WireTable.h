@@ -117,11 +117,13 @@ inline void PrintTable(const std::vector<Row>& rows) {
 // Where the time above the strict bound went in the rows named: the
 // program's gaps between a reply and the next frame (median, 90th
 // percentile, largest and the frame after it), its time to the first frame
-// and after the last reply, and the simulated device's own lateness.
+// and after the last reply, the simulated device's own lateness, and the
+// program's share over the strict bound in per cent.
 inline void PrintGaps(const std::vector<Row>& rows, const std::function<bool(const Row&)>& which) {
-    std::printf("%s %6s %8s %8s %8s %8s %8s %8s  %s\n",
+    std::printf("%s %6s %8s %8s %8s %8s %8s %8s %7s  %s\n",
                 QString(QStringLiteral("program's own time, ms")).leftJustified(44).toStdString().c_str(),
-                "gaps", "sum", "median", "p90", "lead", "tail", "device", "largest gap (before frame)");
+                "gaps", "sum", "median", "p90", "lead", "tail", "device", "ours %",
+                "largest gap (before frame)");
     for (const Row& r : rows) {
         if (!which(r) || r.gaps.empty())
             continue;
@@ -133,10 +135,12 @@ inline void PrintGaps(const std::vector<Row>& rows, const std::function<bool(con
             sum += g.ms;
         const Gap& largest = sorted.back();
         const QByteArray frame = largest.next.trimmed().left(24);
-        std::printf("%s %6zu %8.1f %8.2f %8.2f %8.1f %8.1f %8.1f  %.1f (%s)\n",
+        const double ours = 100.0 * (sum + r.leadMs + r.tailMs) / r.strictMs;
+        std::printf("%s %6zu %8.1f %8.2f %8.2f %8.1f %8.1f %8.1f %7.2f  %.1f (%s)\n",
                     QString::fromStdString(r.name).leftJustified(44).toStdString().c_str(),
                     sorted.size(), sum, sorted[sorted.size() / 2].ms,
-                    sorted[sorted.size() * 9 / 10].ms, r.leadMs, r.tailMs, r.deviceLagMs, largest.ms,
+                    sorted[sorted.size() * 9 / 10].ms, r.leadMs, r.tailMs, r.deviceLagMs, ours,
+                    largest.ms,
                     frame.constData());
     }
 }

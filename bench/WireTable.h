@@ -120,10 +120,11 @@ inline void PrintTable(const std::vector<Row>& rows) {
 // and after the last reply, the simulated device's own lateness, and the
 // program's share over the strict bound in per cent.
 inline void PrintGaps(const std::vector<Row>& rows, const std::function<bool(const Row&)>& which) {
-    std::printf("%s %6s %8s %8s %8s %8s %8s %8s %7s  %s\n",
-                QString(QStringLiteral("program's own time, ms")).leftJustified(44).toStdString().c_str(),
-                "gaps", "sum", "median", "p90", "lead", "tail", "device", "ours %",
-                "largest gap (before frame)");
+    std::printf(
+        "%s %6s %8s %8s %8s %8s %8s %8s %7s  %s\n",
+        QString(QStringLiteral("program's own time, ms")).leftJustified(44).toStdString().c_str(),
+        "gaps", "sum", "median", "p90", "lead", "tail", "device", "ours %",
+        "largest gap (before frame)");
     for (const Row& r : rows) {
         if (!which(r) || r.gaps.empty())
             continue;
@@ -140,8 +141,7 @@ inline void PrintGaps(const std::vector<Row>& rows, const std::function<bool(con
                     QString::fromStdString(r.name).leftJustified(44).toStdString().c_str(),
                     sorted.size(), sum, sorted[sorted.size() / 2].ms,
                     sorted[sorted.size() * 9 / 10].ms, r.leadMs, r.tailMs, r.deviceLagMs, ours,
-                    largest.ms,
-                    frame.constData());
+                    largest.ms, frame.constData());
     }
 }
 

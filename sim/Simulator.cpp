@@ -398,9 +398,8 @@ void Simulator::WritePaced(const QByteArray& bytes, TimePoint start) {
         const qsizetype n = std::min(slice, bytes.size() - sent);
         // A byte reaches the program only once its last bit has come down the
         // line: a slice handed over early would hide the program's own time.
-        std::this_thread::sleep_until(
-            start +
-            duration_cast<steady_clock::duration>(duration<double>((sent + n) / bytesPerSecond)));
+        std::this_thread::sleep_until(start + duration_cast<steady_clock::duration>(
+                                                  duration<double>((sent + n) / bytesPerSecond)));
         if (!m_pty.Write(bytes.mid(sent, n)))
             return;
         sent += n;

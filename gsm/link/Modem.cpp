@@ -61,9 +61,8 @@ int TModem::CurrentArgument() const {
 bool TModem::IdleWait(int ms) {
     return m_clock.WaitFor(ms, [this](int realMs) {
         std::unique_lock lock(m_requestMutex);
-        return m_requestQueued.wait_for(lock, std::chrono::milliseconds(realMs), [this] {
-            return !m_requests.empty() || IsTerminated();
-        });
+        return m_requestQueued.wait_for(lock, std::chrono::milliseconds(realMs),
+                                        [this] { return !m_requests.empty() || IsTerminated(); });
     });
 }
 
@@ -246,7 +245,8 @@ bool TModem::ReadUntil(QString& reply, int timeoutMs, bool /*log*/, const QStrin
                 return true;
             // The slice ends as soon as input comes: a reply is read when it
             // is there, not at the next tick of a poll.
-            m_clock.WaitFor(kPollSleepMs, [this](int realMs) { return m_port->WaitForInput(realMs); });
+            m_clock.WaitFor(kPollSleepMs,
+                            [this](int realMs) { return m_port->WaitForInput(realMs); });
         }
     } catch (const TException& e) {
         PortError(QStringLiteral(" # !!! Ошибка при чтении данных из COM порта: "), e.Message());

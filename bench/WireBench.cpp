@@ -18,6 +18,8 @@
 #include "q9/update/FirmwareImage.h"
 #include "q9/update/LoaderRun.h"
 
+#include "WireTable.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -34,9 +36,8 @@
 
 namespace {
 
-constexpr int kBaud = 19200;
-constexpr int kBitsPerByte = 10;
-constexpr int kLatencyMs = 20;
+using wire::Row;
+
 // Enough written events for ten pages back and more.
 constexpr int kHistoryEvents = 1000;
 constexpr int kPagesBack = 10;
@@ -51,15 +52,6 @@ public:
     QString SaveFileName(QWidget*) override { return {}; }
     QString OpenFileName(QWidget*) override { return {}; }
     void ShowErrors(QWidget*, const QStringList&) override {}
-};
-
-struct Row {
-    std::string name;
-    double measuredMs;
-    double boundMs;
-    // The simulator paces only its own replies; the program's bytes reach it
-    // at once through the pseudo-terminal. This is the bound without them.
-    double pacedMs;
 };
 
 // The program connected by cable to a device of the given firmware on a paced line.
@@ -84,35 +76,15 @@ public:
 
     // Runs the command and measures it against what crossed the line.
     Row Measure(const std::string& name, const std::function<void()>& command, double fixedMs = 0) {
-        m_sim.ClearLog();
-        QElapsedTimer t;
-        t.start();
-        command();
-        const double measured = double(t.nsecsElapsed()) / 1e6;
-        qint64 bytes = 0;
-        qint64 replyBytes = 0;
-        int replies = 0;
-        for (const FrameLogEntry& e : m_sim.Log()) {
-            if (e.kind == FrameLogEntry::Kind::Note)
-                continue;
-            bytes += e.bytes.size();
-            if (e.kind == FrameLogEntry::Kind::Sent) {
-                ++replies;
-                replyBytes += e.bytes.size();
-            }
-        }
-        const double waits = kLatencyMs * replies + fixedMs;
-        const double bound = WireMs(bytes) + waits;
-        return Row{name, measured, bound, WireMs(replyBytes) + waits};
+        return wire::Measure(m_sim, name, command, fixedMs);
     }
 
 private:
-    static double WireMs(qint64 bytes) { return 1000.0 * double(bytes) * kBitsPerByte / kBaud; }
     static SimOptions Options(const char* firmware) {
         SimOptions o;
         o.firmware = firmware;
-        o.latencyMs = kLatencyMs;
-        o.baud = kBaud;
+        o.latencyMs = wire::kLatencyMs;
+        o.baud = wire::kBaud;
         o.historySize = kHistoryEvents;
         o.wrapped = true;
         return o;
@@ -266,16 +238,8 @@ int main(int argc, char** argv) {
     PageRows("extended", "REV 11.004.335", rows);
     PageRows("compact", "REV 11.002.041", rows);
 
-    // Padded by characters, not bytes: the page names are Cyrillic.
-    auto padded = [](const std::string& text, int width) {
-        return QString::fromStdString(text).leftJustified(width).toStdString();
-    };
-    std::printf("%s %12s %12s %7s %12s %7s\n", padded("exchange", 44).c_str(), "measured ms",
-                "bound ms", "ratio", "paced ms", "ratio");
-    for (const Row& r : rows)
-        std::printf("%s %12.1f %12.1f %7.3f %12.1f %7.3f\n", padded(r.name, 44).c_str(),
-                    r.measuredMs, r.boundMs, r.measuredMs / r.boundMs, r.pacedMs,
-                    r.measuredMs / r.pacedMs);
+    wire::PrintTable(rows);
+    wire::PrintGaps(rows, wire::IsAllRow);
 
     int records = 0;
     const double ringMs = DecodeAndExportRing(records);

@@ -10,9 +10,10 @@ build=${BUILD_DIR:-build}
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" --target velkor-wire-bench velkor-fleet-bench velkor-bench
+cmake --build "$build" --target velkor-wire-bench velkor-gsm-wire-bench velkor-fleet-bench velkor-bench
 export QT_QPA_PLATFORM=offscreen
 "$build/bench/velkor-wire-bench"
+"$build/bench/velkor-gsm-wire-bench"
 echo
 "$build/bench/velkor-fleet-bench"
 echo

@@ -22,4 +22,8 @@ public:
     virtual void AddText(const QString& text) = 0;
     virtual void AddDetail(const QString& caption, const QString& text, LogColor color) = 0;
     virtual void AddList(const QString& caption, const QStringList& texts, LogColor color) = 0;
+    // A command has just gone to the device, which takes a while to answer:
+    // the moment for work the log would otherwise do between its reply and
+    // the next command.
+    virtual void Idle() {}
 };

@@ -17,8 +17,9 @@ bool FrameLog::OpenFile(const QString& path, QString* error) {
 
 void FrameLog::Add(FrameLogEntry::Kind kind, const QByteArray& bytes) {
     std::lock_guard lock(m_mutex);
-    m_entries.append(
-        FrameLogEntry{m_started.elapsed(), kind, QByteArray(bytes.constData(), bytes.size())});
+    const qint64 ns = m_started.nsecsElapsed();
+    m_entries.append(FrameLogEntry{ns / 1000000, kind, QByteArray(bytes.constData(), bytes.size()),
+                                   ns / 1000, -1});
     if (m_file.isOpen()) {
         m_file.write(Line(m_entries.constLast()));
         m_file.flush();
@@ -31,8 +32,23 @@ QList<FrameLogEntry> FrameLog::Entries() const {
     QList<FrameLogEntry> copy;
     copy.reserve(m_entries.size());
     for (const FrameLogEntry& e : m_entries)
-        copy.append(FrameLogEntry{e.ms, e.kind, QByteArray(e.bytes.constData(), e.bytes.size())});
+        copy.append(FrameLogEntry{e.ms, e.kind, QByteArray(e.bytes.constData(), e.bytes.size()),
+                                  e.us, e.doneUs});
     return copy;
+}
+
+void FrameLog::MarkSentDone() {
+    std::lock_guard lock(m_mutex);
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        if (m_entries[i].kind == FrameLogEntry::Kind::Sent) {
+            m_entries[i].doneUs = m_started.nsecsElapsed() / 1000;
+            return;
+        }
+    }
+}
+
+qint64 FrameLog::NowUs() const {
+    return m_started.nsecsElapsed() / 1000;
 }
 
 void FrameLog::Clear() {

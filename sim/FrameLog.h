@@ -14,6 +14,11 @@ struct FrameLogEntry {
     qint64 ms = 0; // since the log began
     Kind kind = Kind::Note;
     QByteArray bytes; // a frame with its terminator, a reply, or a note's text
+    // The same instant in microseconds, and for a reply the instant its last
+    // byte reached the line (-1 until then): the gaps between a reply and the
+    // next frame are the program's own time, a fraction of a millisecond.
+    qint64 us = 0;
+    qint64 doneUs = -1;
 };
 
 // Every frame the device received and every reply it sent, in order, kept in
@@ -28,6 +33,10 @@ public:
     bool OpenFile(const QString& path, QString* error = nullptr);
 
     void Add(FrameLogEntry::Kind kind, const QByteArray& bytes);
+    // The newest reply has reached the line in full.
+    void MarkSentDone();
+    // Microseconds since the log began, on the entries' clock.
+    qint64 NowUs() const;
     QList<FrameLogEntry> Entries() const;
     void Clear();
 

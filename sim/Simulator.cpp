@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <chrono>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace {
 
 // Paced replies go out in slices of this many milliseconds of line time.
@@ -192,6 +196,12 @@ bool Simulator::ModemOnline() const {
 }
 
 void Simulator::Run() {
+#ifdef __linux__
+    // The device's latency and pacing to the microsecond, not to the
+    // scheduler's default 50 us of slack per sleep: the benchmarks hold the
+    // program to the device's own time.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     QByteArray pending;
     bool overrun = false;
     EscapeWatch escape;
@@ -282,7 +292,7 @@ void Simulator::SendModemAnswer(const ModemStage::Answer& answer, int delayMs) {
     if (!answer.note.isEmpty())
         Note(answer.note);
     if (!answer.reply.isEmpty() && Pause(delayMs))
-        Send(answer.reply, -1);
+        Send(answer.reply, -1, std::chrono::steady_clock::now());
 }
 
 void Simulator::Serve(const QByteArray& raw, const QByteArray& frame, bool overrun) {
@@ -290,14 +300,18 @@ void Simulator::Serve(const QByteArray& raw, const QByteArray& frame, bool overr
         ServeModem(raw, frame, overrun);
         return;
     }
+    // The answer's time counts from the frame's arrival, as a device's own
+    // clock would count it: a sleep that wakes late delays nothing after it.
+    const auto arrived = std::chrono::steady_clock::now();
     m_log.Add(FrameLogEntry::Kind::Received, raw);
     const Plan plan = PlanReply(frame, overrun);
     if (!plan.note.isEmpty())
         Note(plan.note);
+    const auto answerAt = arrived + std::chrono::milliseconds(m_options.latencyMs + plan.busyMs);
     if (plan.dropped) {
         m_log.Add(FrameLogEntry::Kind::Note, "reply dropped: " + plan.reply);
-    } else if (!plan.reply.isEmpty() && Pause(m_options.latencyMs + plan.busyMs)) {
-        Send(plan.reply, plan.splitPauseMs);
+    } else if (!plan.reply.isEmpty() && PauseUntil(answerAt)) {
+        Send(plan.reply, plan.splitPauseMs, answerAt);
     }
     // After the reply, so the file's write time never delays it.
     if (plan.saveState) {
@@ -349,10 +363,11 @@ std::optional<QByteArray> Simulator::FixedAnswerFor(const QByteArray& frame) {
     return std::nullopt;
 }
 
-void Simulator::Send(const QByteArray& reply, int splitPauseMs) {
+void Simulator::Send(const QByteArray& reply, int splitPauseMs, TimePoint start) {
     if (splitPauseMs < 0) {
         m_log.Add(FrameLogEntry::Kind::Sent, reply);
-        WritePaced(reply);
+        WritePaced(reply, start);
+        m_log.MarkSentDone();
         return;
     }
     // Inside the final "OK", so only the two parts together complete the reply.
@@ -361,14 +376,16 @@ void Simulator::Send(const QByteArray& reply, int splitPauseMs) {
     const QByteArray first = reply.left(at);
     const QByteArray second = reply.mid(at);
     m_log.Add(FrameLogEntry::Kind::Sent, first);
-    WritePaced(first);
+    WritePaced(first, start);
+    m_log.MarkSentDone();
     if (!Pause(splitPauseMs))
         return;
     m_log.Add(FrameLogEntry::Kind::Sent, second);
-    WritePaced(second);
+    WritePaced(second, std::chrono::steady_clock::now());
+    m_log.MarkSentDone();
 }
 
-void Simulator::WritePaced(const QByteArray& bytes) {
+void Simulator::WritePaced(const QByteArray& bytes, TimePoint start) {
     if (m_options.baud <= 0) {
         m_pty.Write(bytes);
         return;
@@ -377,15 +394,15 @@ void Simulator::WritePaced(const QByteArray& bytes) {
     const double bytesPerSecond = static_cast<double>(m_options.baud) / kBitsPerByte;
     const qsizetype slice =
         std::max<qsizetype>(1, static_cast<qsizetype>(bytesPerSecond * kPaceSliceMs / 1000));
-    const auto start = steady_clock::now();
     for (qsizetype sent = 0; sent < bytes.size() && !m_stop;) {
         const qsizetype n = std::min(slice, bytes.size() - sent);
+        // A byte reaches the program only once its last bit has come down the
+        // line: a slice handed over early would hide the program's own time.
+        std::this_thread::sleep_until(start + duration_cast<steady_clock::duration>(
+                                                  duration<double>((sent + n) / bytesPerSecond)));
         if (!m_pty.Write(bytes.mid(sent, n)))
             return;
         sent += n;
-        // A byte is on the line until its last bit has gone out.
-        std::this_thread::sleep_until(
-            start + duration_cast<steady_clock::duration>(duration<double>(sent / bytesPerSecond)));
     }
 }
 
@@ -399,6 +416,11 @@ void Simulator::CloseLine() {
     m_pty.Close();
     m_lineOpen = false;
     Note(QStringLiteral("line closed"));
+}
+
+bool Simulator::PauseUntil(TimePoint until) {
+    std::unique_lock lock(m_wakeMutex);
+    return !m_wake.wait_until(lock, until, [this] { return m_stop.load(); });
 }
 
 bool Simulator::Pause(int ms) {

@@ -56,6 +56,8 @@ public:
     const SimOptions& Options() const { return m_options; }
 
     QList<FrameLogEntry> Log() const { return m_log.Entries(); }
+    // Now, on the log's clock (FrameLogEntry::us).
+    qint64 LogNowUs() const { return m_log.NowUs(); }
     // Received frames as text, without their terminators.
     QStringList ReceivedFrames() const;
     void ClearLog() { m_log.Clear(); }
@@ -128,11 +130,14 @@ private:
     void Serve(const QByteArray& raw, const QByteArray& frame, bool overrun);
     Plan PlanReply(const QByteArray& frame, bool overrun);
     std::optional<QByteArray> FixedAnswerFor(const QByteArray& frame);
-    void Send(const QByteArray& reply, int splitPauseMs);
-    void WritePaced(const QByteArray& bytes);
+    using TimePoint = std::chrono::steady_clock::time_point;
+    // The reply's line time counts from start, when its first bit goes out.
+    void Send(const QByteArray& reply, int splitPauseMs, TimePoint start);
+    void WritePaced(const QByteArray& bytes, TimePoint start);
     void CloseLine();
     // Sleeps; false when the simulator is stopping.
     bool Pause(int ms);
+    bool PauseUntil(TimePoint until);
     bool SaveStateLocked(QString* error);
     void Note(const QString& text);
 

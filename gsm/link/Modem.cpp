@@ -39,9 +39,13 @@ QString TModem::DialNumber(const QString& typed) {
 }
 
 void TModem::SetRequest(quint8 code, int arg) {
-    std::lock_guard lock(m_requestMutex);
-    if (!IsTerminated())
+    {
+        std::lock_guard lock(m_requestMutex);
+        if (IsTerminated())
+            return;
         m_requests.push_back(Request{code, arg});
+    }
+    m_requestQueued.notify_all();
 }
 
 quint8 TModem::CurrentRequest() const {
@@ -54,6 +58,14 @@ int TModem::CurrentArgument() const {
     return m_requests.empty() ? 0 : m_requests.front().arg;
 }
 
+bool TModem::IdleWait(int ms) {
+    return m_clock.WaitFor(ms, [this](int realMs) {
+        std::unique_lock lock(m_requestMutex);
+        return m_requestQueued.wait_for(lock, std::chrono::milliseconds(realMs),
+                                        [this] { return !m_requests.empty() || IsTerminated(); });
+    });
+}
+
 void TModem::RequestDone() {
     std::lock_guard lock(m_requestMutex);
     if (!m_requests.empty())
@@ -61,9 +73,12 @@ void TModem::RequestDone() {
 }
 
 void TModem::Terminate() {
-    std::lock_guard lock(m_requestMutex);
-    m_terminated.store(true, std::memory_order_release);
-    m_requests.clear();
+    {
+        std::lock_guard lock(m_requestMutex);
+        m_terminated.store(true, std::memory_order_release);
+        m_requests.clear();
+    }
+    m_requestQueued.notify_all();
 }
 
 void TModem::WaitFor(const std::function<void()>& whileWaiting) {
@@ -228,7 +243,10 @@ bool TModem::ReadUntil(QString& reply, int timeoutMs, bool /*log*/, const QStrin
             reply += cp1251::decode(m_port->ReadAll());
             if (reply.toUpper().contains(wanted))
                 return true;
-            m_clock.Sleep(kPollSleepMs);
+            // The slice ends as soon as input comes: a reply is read when it
+            // is there, not at the next tick of a poll.
+            m_clock.WaitFor(kPollSleepMs,
+                            [this](int realMs) { return m_port->WaitForInput(realMs); });
         }
     } catch (const TException& e) {
         PortError(QStringLiteral(" # !!! Ошибка при чтении данных из COM порта: "), e.Message());

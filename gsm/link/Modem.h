@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -57,6 +58,9 @@ public:
     int CurrentArgument() const;
     // The running request is done (the device object calls this).
     void RequestDone();
+    // Up to ms of idling between requests; true, and at once, when a request
+    // comes or the link is ending.
+    bool IdleWait(int ms);
 
     void Terminate();
     bool IsTerminated() const { return m_terminated.load(std::memory_order_acquire); }
@@ -113,5 +117,6 @@ private:
     bool m_shutdownTalk = false;
     bool m_secretSent = false; // the last command carried a secret (link thread)
     mutable std::mutex m_requestMutex;
+    std::condition_variable m_requestQueued;
     std::deque<Request> m_requests;
 };

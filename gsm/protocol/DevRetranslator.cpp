@@ -157,7 +157,8 @@ void TDevRetranslator::Connect() {
 }
 
 void TDevRetranslator::Poll() {
-    Link().Time().Sleep(10);
+    if (Link().IdleWait(kIdleMs))
+        return; // a request came: it goes first
     Link().DrainInput(true);
     if (m_s.Stopped())
         return;

@@ -26,6 +26,8 @@ public:
     static constexpr int kPasswordSettleMs = 500;
     static constexpr int kSignalPeriodMs = 10000;
     static constexpr int kClockPeriodMs = 1000;
+    // Between requests: the idle poll's pause, cut short by a request.
+    static constexpr int kIdleMs = 10;
     static constexpr int kModemKeepAliveS = 5;
     static constexpr int kDirectKeepAliveS = 60;
 

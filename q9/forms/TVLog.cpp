@@ -3,6 +3,8 @@
 #include <QToolTip>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace {
 
 QString JoinLines(QString text) { return text.replace(QLatin1String("\r\n"), QLatin1String(" ")); }
@@ -12,6 +14,30 @@ QColor FromLogColor(LogColor c) { return QColor(QRgb(c)); }
 } // namespace
 
 TTVLog::TTVLog(QTreeWidget& tree) : m_tree(tree) {}
+
+TTVLog::~TTVLog() { qDeleteAll(m_waiting); }
+
+void TTVLog::Hold(bool on) {
+    m_hold = on;
+    if (!on)
+        Flush();
+}
+
+void TTVLog::Idle() {
+    if (m_waiting.isEmpty())
+        return;
+    Flush();
+    // Laid out now, while the device works, rather than when the window next
+    // handles its events, after the reply.
+    m_tree.doItemsLayout();
+}
+
+void TTVLog::Flush() {
+    if (m_waiting.isEmpty())
+        return;
+    const QList<QTreeWidgetItem*> lines = std::exchange(m_waiting, {});
+    m_tree.addTopLevelItems(lines);
+}
 
 QColor TTVLog::InfoBackground() {
     return QToolTip::palette().color(QPalette::Inactive, QPalette::ToolTipBase);
@@ -34,7 +60,10 @@ QTreeWidgetItem* TTVLog::AddTop(const QString& text, const QColor& font,
     auto* item = new QTreeWidgetItem(QStringList{text});
     item->setForeground(0, font);
     item->setBackground(0, background);
-    m_tree.addTopLevelItem(item);
+    if (m_hold)
+        m_waiting.append(item);
+    else
+        m_tree.addTopLevelItem(item);
     return item;
 }
 

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 constexpr double kOpacity = 215.0 / 255.0;
 }
@@ -40,6 +42,7 @@ void TFormProgress::Cancel() {
 }
 
 void TFormProgress::Start(int count) {
+    DrawStep();
     m_cancelled = false;
     m_bar->setRange(0, count);
     m_bar->setValue(0);
@@ -58,4 +61,26 @@ void TFormProgress::Show() {
     }
 }
 
-void TFormProgress::StepIt() { m_bar->setValue(qMin(m_bar->value() + 1, m_bar->maximum())); }
+void TFormProgress::StepIt() {
+    m_stepUndrawn = true;
+    m_bar->setUpdatesEnabled(false);
+    m_bar->setValue(qMin(m_bar->value() + 1, m_bar->maximum()));
+}
+
+void TFormProgress::DrawStep() {
+    if (std::exchange(m_stepUndrawn, false))
+        m_bar->setUpdatesEnabled(true); // drawn when the window next handles its events
+}
+
+void TFormProgress::Idle() {
+    if (!m_stepUndrawn)
+        return;
+    DrawStep();
+    if (isVisible())
+        m_bar->repaint();
+}
+
+void TFormProgress::Hide() {
+    DrawStep();
+    hide();
+}

@@ -19,16 +19,23 @@ public:
     void ProcessMessages() override;
     void Show() override;
     void StepIt() override;
-    void Hide() override { hide(); }
+    void Hide() override;
     void Cancel() override;
+    void Idle() override;
 
     QProgressBar* Bar() const { return m_bar; }
     QPushButton* CancelButton() const { return m_cancel; }
 
 private:
+    // A step that changes the bar's percentage would redraw the window at
+    // once, between the device's reply and the next command: the bar takes
+    // its value then and is drawn at the next Idle, while the device works.
+    void DrawStep();
+
     QProgressBar* m_bar;
     QPushButton* m_cancel;
     bool m_cancelled = false;
+    bool m_stepUndrawn = false;
 };
 
 // The same steps and cancel flag with no window, for runs nobody watches.

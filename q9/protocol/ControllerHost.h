@@ -18,6 +18,8 @@ public:
     virtual void Hide() = 0;
     // As "Отмена": the next step stops the operation.
     virtual void Cancel() = 0;
+    // A command is with the device: the moment to draw what the last step changed.
+    virtual void Idle() {}
 };
 
 // What the device controller needs of the main window: its poll timer, status

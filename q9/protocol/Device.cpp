@@ -110,6 +110,10 @@ bool TDevice::Exchange(const QString& command, QString& reply, int waitMs, bool 
         if (log)
             LogDetail(QStringLiteral("<<<<"), FrameForLog(frame), logcolor::Blue);
         result = m_link.Send(frame);
+        if (result && m_log)
+            m_log->Idle();
+        if (result && m_onSent)
+            m_onSent();
         if (result) {
             result = wait ? wait(reply, m_expectedReply, waitMs)
                           : m_link.WaitReply(reply, m_expectedReply, waitMs);

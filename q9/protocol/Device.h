@@ -69,6 +69,9 @@ public:
 
     TCommunication& Link() { return m_link; }
     TLogWriter* LogWriter() const { return m_log; }
+    // Called once a command has gone out, while the device works on it: the
+    // window's own work done then costs no time between two commands.
+    void SetOnSent(std::function<void()> onSent) { m_onSent = std::move(onSent); }
 
 protected:
     // The texts logged for a frame and for the reply that follows it; a device
@@ -83,6 +86,7 @@ private:
 
     TCommunication& m_link;
     TLogWriter* m_log;
+    std::function<void()> m_onSent;
     QString m_versionPrefix;
     QString m_commandPrefix;
     QString m_terminator;

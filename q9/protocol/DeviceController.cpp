@@ -50,7 +50,12 @@ bool ToInt(const QString& text, int& value, QString& failure) {
 TDeviceController::TDeviceController(TCommunication& link, TLogWriter* log, TControllerHost& host,
                                      const TPageOperations& pages, Clock& clock)
     : m_link(link), m_host(host), m_pages(pages), m_clock(clock),
-      m_device(std::make_unique<TDevVelkorQ9>(link, log)) {}
+      m_device(std::make_unique<TDevVelkorQ9>(link, log)) {
+    m_device->SetOnSent([this] {
+        if (m_progress)
+            m_progress->Idle();
+    });
+}
 
 TDeviceController::~TDeviceController() = default;
 

@@ -320,7 +320,9 @@ void TFormAppMainController::ReleaseDevice() {
 }
 
 std::unique_ptr<TLogWriter> TFormAppMainController::CreateLog() {
-    return std::make_unique<TTVLog>(*m_window.tvLog);
+    auto log = std::make_unique<TTVLog>(*m_window.tvLog);
+    m_tvLog = log.get();
+    return log;
 }
 
 void TFormAppMainController::DeviceReadPage() {
@@ -379,6 +381,8 @@ void TFormAppMainController::Connect() {
 
 void TFormAppMainController::BeginOperation() {
     ++m_busy;
+    if (m_operations++ == 0 && m_tvLog)
+        m_tvLog->Hold(true);
     m_window.tv1->setEnabled(false);
     const auto buttons = RememberedButtons(m_window);
     for (size_t i = 0; i < buttons.size(); ++i) {
@@ -391,6 +395,8 @@ void TFormAppMainController::BeginOperation() {
 }
 
 void TFormAppMainController::EndOperation() {
+    if (--m_operations == 0 && m_tvLog)
+        m_tvLog->Hold(false);
     m_window.tv1->setEnabled(true);
     m_window.ToolBar()->setEnabled(true);
     const auto buttons = RememberedButtons(m_window);

@@ -19,6 +19,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TFormAppMain;
+class TTVLog;
 class TUserDialogs;
 class TformIncl;
 
@@ -173,6 +174,8 @@ private:
     TFormAppMain& m_window;
     TControllerHost& m_hostPort;
     TPageOperations m_pageOperations;
+    TTVLog* m_tvLog = nullptr; // the log CreateLog made, held while operations run
+    int m_operations = 0;
     std::unique_ptr<TDeviceController> m_device;
     std::array<bool, 8> m_savedStates{};
     int m_busy = 0;

@@ -131,6 +131,9 @@ TFormAppMain::TFormAppMain(QWidget* parent) : QMainWindow(parent) {
     tvLog->setRootIsDecorated(true);
     tvLog->setItemsExpandable(true);
     tvLog->setIndentation(16);
+    // Every line is one line of one font: the view then places a line without
+    // measuring all the lines above it, which grow all session.
+    tvLog->setUniformRowHeights(true);
     QPalette logPalette = tvLog->palette();
     logPalette.setColor(QPalette::Base, QToolTip::palette().color(QPalette::Inactive, QPalette::ToolTipBase));
     tvLog->setPalette(logPalette);

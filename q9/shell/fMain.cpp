@@ -85,8 +85,11 @@ TFormMain::TFormMain(TUserDialogs& dialogs, const QString& programFolder, const 
     });
 
     connect(btnSaveLog, &QPushButton::clicked, this, &TFormMain::SaveLog);
+    m_logScroll.setSingleShot(true);
+    m_logScroll.setInterval(0);
+    connect(&m_logScroll, &QTimer::timeout, this, &TFormMain::ScrollLog);
     connect(tvLog->model(), &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex& parent, int first, int) { ScrollToNewLine(parent, first); });
+            [this](const QModelIndex& parent, int, int last) { ScrollToNewLine(parent, last); });
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuAbout, &QAction::triggered, this, [this] { TFormAbout(this).exec(); });
 }
@@ -201,10 +204,19 @@ void TFormMain::SaveLog() {
                                   QStringLiteral(": ") + error);
 }
 
-void TFormMain::ScrollToNewLine(const QModelIndex& parent, int first) {
+void TFormMain::ScrollToNewLine(const QModelIndex& parent, int row) {
     if (!cbScroll->isChecked() || parent.isValid())
         return;
-    tvLog->scrollTo(tvLog->model()->index(first, 0), QAbstractItemView::PositionAtTop);
+    m_logScrollRow = row;
+    if (!m_logScroll.isActive())
+        m_logScroll.start();
+}
+
+void TFormMain::ScrollLog() {
+    // The box may have been cleared meanwhile, or the log emptied.
+    const QModelIndex line = tvLog->model()->index(m_logScrollRow, 0);
+    if (cbScroll->isChecked() && line.isValid())
+        tvLog->scrollTo(line, QAbstractItemView::PositionAtTop);
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {

@@ -77,7 +77,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void ScrollToNewLine(const QModelIndex& parent, int first);
+    // A new log line is scrolled into view once the window next handles its
+    // events, not line by line: each scroll lays out the whole log, which
+    // grows all session, between a device's reply and the next command.
+    void ScrollToNewLine(const QModelIndex& parent, int row);
+    void ScrollLog();
     void CreateUpdateWindows(Clock& clock);
 
     TUserDialogs& m_dialogs;
@@ -88,6 +92,8 @@ private:
     bool m_updateUnlocked = false;
     bool m_windowless = false;
     bool m_closePending = false;
+    QTimer m_logScroll;
+    int m_logScrollRow = -1;
     // The update window stands apart from this window, which it disables.
     std::unique_ptr<TformUpdateIns> m_updateIns;
     // Held while the update window shows: no other command reaches the device.

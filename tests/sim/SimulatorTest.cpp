@@ -9,6 +9,7 @@
 
 #include "support/RecordingLog.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -399,6 +400,29 @@ TEST_F(SimulatorLink, PacedRepliesTrickleIn) {
     reads.clear();
     EXPECT_EQ(Read("v"), kExtended);
     EXPECT_GE(reads.size(), 2u);
+}
+
+// A real line hands the program a reply's last byte only once its last bit is
+// through: never sooner than the latency and the reply's line time, even
+// when the whole reply fits one pacing slice.
+TEST_F(SimulatorLink, PacedReplyIsWholeOnlyAfterItsLineTime) {
+    SimOptions o = Fast(kExtended);
+    o.baud = 57600;
+    o.latencyMs = 1;
+    ASSERT_NO_FATAL_FAILURE(Start(o));
+    sim->ClearLog();
+    QElapsedTimer t;
+    t.start();
+    link->Send("+v\r");
+    QString reply;
+    ASSERT_TRUE(link->WaitReply(reply, "OK", kCableTimeoutMs));
+    const double elapsedMs = double(t.nsecsElapsed()) / 1e6;
+    qint64 sent = 0;
+    for (const FrameLogEntry& e : sim->Log())
+        if (e.kind == FrameLogEntry::Kind::Sent)
+            sent += e.bytes.size();
+    ASSERT_EQ(sent, reply.size());
+    EXPECT_GE(elapsedMs, o.latencyMs + 1000.0 * double(sent) * 10 / o.baud);
 }
 
 TEST_F(SimulatorLink, FramesEndInCrLfOrCrLfAndTooLongOnesAreRefused) {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 // Dials on the connect request, then ends the thread: what the link does
@@ -290,6 +293,65 @@ TEST(LegacyModem, SecretsStayOutOfTheLog) {
 } // namespace
 
 namespace {
+
+// The direct link's farewell on a port whose reply comes the moment the
+// link waits on it: the reply wait hands its slice to the port, which ends
+// it as soon as input is there, instead of sleeping the slice out.
+TEST(LegacyModem, ReplyWaitWakesOnInputInsteadOfSleeping) {
+    class AnsweringPort final : public ForwardingPort {
+    public:
+        AnsweringPort(FakeSerialPort& port, std::vector<int>& waits)
+            : ForwardingPort(port), m_port(port), m_waits(waits) {}
+        bool WaitForInput(int ms) override {
+            m_waits.push_back(ms);
+            m_port.QueueInput("OK\r\n");
+            return true;
+        }
+
+    private:
+        FakeSerialPort& m_port;
+        std::vector<int>& m_waits;
+    };
+    FakeClock portClock;
+    FakeSerialPort port(portClock);
+    std::vector<int> waits;
+    DialingDevice device;
+    TOutArray out(SystemClock());
+    TModem modem(QStringLiteral("COM1"), false, device, out, QString(), SystemClock(),
+                 [&] { return std::make_unique<AnsweringPort>(port, waits); });
+    device.link = &modem;
+    modem.Execute();
+    ASSERT_FALSE(port.writes.isEmpty());
+    EXPECT_TRUE(port.writes.last().startsWith("+I"));
+    EXPECT_EQ(waits, std::vector<int>{TModem::kPollSleepMs});
+    QStringList memo;
+    while (auto e = out.TakeNext())
+        if (e->kind == TOutElement::Memo)
+            memo << static_cast<TMemoOut&>(*e).text;
+    EXPECT_TRUE(memo.contains(" <<- ****")) << memo.join('|').toStdString();
+}
+
+// Between requests the link idles in short pauses that a new request, or the
+// end of the link, cuts short.
+TEST(LegacyModem, IdleWaitEndsForARequestOrTheEnd) {
+    struct Case {
+        const char* what;
+        std::function<void(TModem&)> meanwhile;
+        bool woken;
+    };
+    const Case cases[] = {
+        {"nothing", [](TModem&) {}, false},
+        {"a request", [](TModem& m) { m.SetRequest(5); }, true},
+        {"the end", [](TModem& m) { m.Terminate(); }, true},
+    };
+    for (const Case& c : cases) {
+        ModemRig rig{QString()};
+        rig.modem.RequestDone(); // the connect request
+        ASSERT_EQ(rig.modem.CurrentRequest(), 0);
+        rig.clock.SetOnAdvance([&](qint64) { c.meanwhile(rig.modem); });
+        EXPECT_EQ(rig.modem.IdleWait(10), c.woken) << c.what;
+    }
+}
 
 TEST(LegacyModem, RequestsEndWithTheLink) {
     ModemRig rig{QString()};

@@ -18,6 +18,36 @@
 
 #include <gtest/gtest.h>
 
+// A step takes its value at once but is drawn once the next command has gone
+// to the device, while it works, not between its reply and that command.
+TEST(FormProgress, StepIsDrawnWhileTheNextCommandRuns) {
+    QWidget main;
+    auto progress = std::make_unique<TFormProgress>(&main);
+    TFormProgress* window = progress.get();
+    ScriptedLink link;
+    link.AnswerAll(">1\r\nOK\r\n");
+    FakeHost host;
+    TPageOperations pages;
+    pages.Add("QObject", [](const Firmware&) { return true; },
+              [&](TDeviceController& c, QObject&) {
+                  c.ProgressStart(4);
+                  c.ProgressStep();
+                  EXPECT_EQ(window->Bar()->value(), 1);
+                  EXPECT_FALSE(window->Bar()->updatesEnabled()) << "drawn before the next command";
+                  QString value;
+                  EXPECT_TRUE(c.Device().ReadParam(QStringLiteral("o"), value));
+                  EXPECT_TRUE(window->Bar()->updatesEnabled());
+                  c.ProgressStep();
+                  EXPECT_EQ(window->Bar()->value(), 2);
+              },
+              {});
+    host.makeProgress = [&]() -> std::unique_ptr<TProgress> { return std::move(progress); };
+    TDeviceController controller(link, nullptr, host, pages);
+    QObject page;
+    controller.ReadPage(page);
+    EXPECT_TRUE(link.sent.contains("+o\r"));
+}
+
 TEST(FormProgress, CancelSetsTheFlagHidesAndTheNextStepRaises) {
     QWidget main;
     auto progress = std::make_unique<TFormProgress>(&main);

@@ -6,6 +6,7 @@
 
 #include "support/RecordingDialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -81,6 +82,24 @@ TEST(LogPane, NewestReplyAndFrameOpenFromTheKeyboard) {
     EXPECT_TRUE(frame->isExpanded());
     QTest::keyClick(s.log, Qt::Key_Left);
     EXPECT_FALSE(frame->isExpanded());
+}
+
+// Lines come in while the device talks; the log shows the newest as soon as
+// the window handles its events again, unless "Прокрутка?" is off.
+TEST(LogPane, FollowsTheNewestLineWhenScrollingIsOn) {
+    for (const bool scroll : {true, false}) {
+        SCOPED_TRACE(scroll);
+        ShownWindow s;
+        s.window->cbScroll->setChecked(scroll);
+        TLogWriter& w = *s.window->Controller()->Log();
+        for (int i = 0; i < 200; ++i)
+            w.AddDetail("<<<<", QStringLiteral("+read%1\r").arg(i, 4, 16, QLatin1Char('0')),
+                        logcolor::Blue);
+        QCoreApplication::processEvents();
+        const QRect shown = s.log->viewport()->rect();
+        EXPECT_EQ(shown.contains(s.log->visualItemRect(s.Newest())), scroll);
+        EXPECT_EQ(shown.contains(s.log->visualItemRect(s.log->topLevelItem(0))), !scroll);
+    }
 }
 
 TEST(LogPane, ExpandAllAndCollapseAllSitWithClearAndSave) {

@@ -1,0 +1,85 @@
+#include "serial/CommException.h"
+#include "serial/PortProblem.h"
+#include "serial/Win32SerialPort.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+// Run by scripts/windows.sh under Wine, with VELKOR_TEST_PORT naming a COM
+// port that velkor-sim serves.
+
+namespace {
+
+QString Failure(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const TSerialPortException& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+QString TestPort() {
+    return qEnvironmentVariable("VELKOR_TEST_PORT");
+}
+
+} // namespace
+
+TEST(Win32SerialPort, EveryPortOpensByItsDevicePath) {
+    const struct {
+        const char* name;
+        const char* path;
+    } cases[] = {{"COM1", "\\\\.\\COM1"}, {"COM12", "\\\\.\\COM12"}, {"\\\\.\\COM3", "\\\\.\\COM3"}, {" COM5 ", "\\\\.\\COM5"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Win32SerialPort::DevicePath(QString::fromLatin1(c.name)), QString::fromLatin1(c.path)) << c.name;
+}
+
+TEST(Win32SerialPort, AMissingPortSaysSoByName) {
+    const QString name = QStringLiteral("COM231");
+    Win32SerialPort port;
+    EXPECT_EQ(Failure([&] { port.Open(name, 19200); }),
+              PortProblemText({PortProblem::Missing, name, {}, {}, {}}));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.PendingInput(), 0);
+    EXPECT_FALSE(port.WaitForInput(10));
+}
+
+TEST(Win32SerialPort, PortsAreListedByNumber) {
+    const QStringList ports = SystemSerialPorts();
+    for (qsizetype i = 1; i < ports.size(); ++i) {
+        const int a = ports[i - 1].mid(3).toInt(), b = ports[i].mid(3).toInt();
+        EXPECT_LT(a, b) << ports.join(QLatin1Char(' ')).toStdString();
+    }
+    if (!TestPort().isEmpty())
+        EXPECT_TRUE(ports.contains(TestPort())) << ports.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST(Win32SerialPort, TalksToTheSimulatedDevice) {
+    if (TestPort().isEmpty())
+        GTEST_SKIP() << "VELKOR_TEST_PORT names no simulated device";
+    const std::unique_ptr<SerialPort> port = MakeSystemSerialPort();
+    port->Open(TestPort(), 19200);
+    ASSERT_TRUE(port->IsOpen());
+    port->SetDtr(true); // a pseudo-terminal has no modem lines: ignored
+    port->SetRts(true);
+    port->PurgeInput();
+    port->PurgeOutput();
+    port->WriteAll("+v\r");
+    QByteArray reply;
+    QElapsedTimer t;
+    t.start();
+    while (!reply.endsWith("OK\r\n") && t.elapsed() < 3000)
+        if (port->WaitForInput(100))
+            reply += port->ReadAll();
+    EXPECT_TRUE(reply.startsWith(">REV ")) << reply.toStdString();
+    EXPECT_TRUE(reply.endsWith("\r\nOK\r\n")) << reply.toStdString();
+    EXPECT_EQ(port->PendingInput(), 0);
+
+    const std::unique_ptr<SerialPort> second = MakeSystemSerialPort();
+    EXPECT_EQ(Failure([&] { second->Open(TestPort(), 19200); }),
+              PortProblemText({PortProblem::Busy, TestPort(), {}, {}, {}}))
+        << "a COM port opens only once";
+    port->Close();
+    EXPECT_FALSE(port->IsOpen());
+}

@@ -10,7 +10,8 @@ namespace programstart {
 QStringList Arguments(int argc, char** argv);
 
 // True for a batch run ("--batch"), which needs no screen: it gets the
-// offscreen platform unless the user chose one.
+// offscreen platform unless the user chose one. On Windows its output goes
+// to the console it was started from.
 bool PrepareForBatch(const QStringList& arguments);
 
 // Name and version the program reports.

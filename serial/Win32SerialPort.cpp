@@ -4,22 +4,17 @@
 #include "serial/PortProblem.h"
 
 #include <QMap>
-#include <QRegularExpression>
 
 #include <windows.h>
 
 #include <setupapi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cwchar>
-#include <thread>
 #include <vector>
 
 namespace {
 
-const QRegularExpression kComName(QStringLiteral("^COM(\\d+)$"),
-                                  QRegularExpression::CaseInsensitiveOption);
 
 HANDLE Handle(void* h) {
     return static_cast<HANDLE>(h);
@@ -55,9 +50,13 @@ bool MeansGone(DWORD error) {
     }
 }
 
+// n for "COMn"; -1 for any other name.
 int PortNumber(const QString& name) {
-    const QRegularExpressionMatch m = kComName.match(name);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
+    if (!name.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive) || name.size() == 3)
+        return -1;
+    bool ok = false;
+    const int n = name.mid(3).toInt(&ok);
+    return ok && n > 0 && name.mid(3) == QString::number(n) ? n : -1;
 }
 
 // COM2 before COM10; other names after, by text.
@@ -96,8 +95,7 @@ QStringList RegistryPorts() {
     return names;
 }
 
-// The DOS device names COMn: ports without a driver's registry entry too
-// (Wine's dosdevices links among them).
+// The DOS device names COMn: ports without a driver's registry entry too.
 QStringList DosDevicePorts() {
     QStringList names;
     std::vector<wchar_t> buffer(1 << 16);
@@ -109,7 +107,7 @@ QStringList DosDevicePorts() {
         }
         for (const wchar_t* p = buffer.data(); p < buffer.data() + n && *p; p += wcslen(p) + 1) {
             const QString name = QString::fromWCharArray(p);
-            if (kComName.match(name).hasMatch())
+            if (PortNumber(name) > 0)
                 names << name;
         }
         break;
@@ -369,6 +367,6 @@ bool Win32SerialPort::WaitForInput(int ms) {
             return true;
         if (!m_handle || GetTickCount64() >= until)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitPollMs));
+        Sleep(kWaitPollMs);
     }
 }

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
         if (!demo) {
             SimOptions o;
             o.legacy = true;
+            o.memoryLine = true; // in this process, on every platform
             auto sim = std::make_unique<Simulator>(o);
             if (!sim->Start(reason))
                 return {};

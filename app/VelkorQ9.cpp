@@ -48,7 +48,9 @@ TFormConnect::Environment ProgramEnvironment(std::unique_ptr<Simulator>& demo) {
     TFormConnect::Environment env;
     env.startDemo = [&demo](QString* error) -> QString {
         if (!demo) {
-            auto sim = std::make_unique<Simulator>();
+            SimOptions o;
+            o.memoryLine = true;  // in this process, on every platform
+            auto sim = std::make_unique<Simulator>(o);
             if (!sim->Start(error))
                 return {};
             demo = std::move(sim);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace apppaths {
 
@@ -27,13 +28,30 @@ bool Installed() {
            QFileInfo(PrefixDataFolder()).isDir();
 }
 
+// Windows answers "writable" for C:\Program Files from the folder's
+// attributes alone; only a file made there tells.
+bool Writable(const QString& folder) {
+#ifdef Q_OS_WIN
+    QTemporaryFile probe(WithSeparator(folder) + QStringLiteral("write-check-XXXXXX"));
+    return probe.open();
+#else
+    return QFileInfo(folder).isWritable();
+#endif
+}
+
 } // namespace
 
 QString ProgramFolder() {
     const QString exeFolder = QCoreApplication::applicationDirPath();
-    if (!Installed() && QFileInfo(exeFolder).isWritable())
+    if (!Installed() && Writable(exeFolder))
         return WithSeparator(exeFolder);
+#ifdef Q_OS_WIN
+    // %APPDATA%\<program>: Qt's configuration location there is the local,
+    // not the roaming, folder.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#else
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+#endif
     QDir().mkpath(config);
     return WithSeparator(config);
 }

@@ -7,6 +7,12 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <cstdio>
+#endif
+
 namespace programstart {
 
 namespace {
@@ -23,8 +29,27 @@ QStringList Arguments(int argc, char** argv) {
     return args;
 }
 
+#ifdef Q_OS_WIN
+namespace {
+// A window program started from a console has no standard output of its
+// own: batch mode writes to the console it was started from, unless its
+// output is redirected already.
+void UseParentConsole() {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if ((out != nullptr && out != INVALID_HANDLE_VALUE) || !AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    std::freopen("CONOUT$", "w", stdout);
+    std::freopen("CONOUT$", "w", stderr);
+}
+} // namespace
+#endif
+
 bool PrepareForBatch(const QStringList& arguments) {
     const bool batch = arguments.contains(QStringLiteral("--batch"));
+#ifdef Q_OS_WIN
+    if (batch)
+        UseParentConsole();
+#endif
     if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return batch;

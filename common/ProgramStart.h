@@ -16,7 +16,8 @@ namespace programstart {
 QStringList Arguments(int argc, char** argv);
 
 // True for a batch run ("--batch"), which needs no screen: it gets the
-// offscreen platform unless the user chose one.
+// offscreen platform unless the user chose one. On Windows its output goes
+// to the console it was started from.
 bool PrepareForBatch(const QStringList& arguments);
 
 // "--help" or "--version" among the arguments (the first of them counts):

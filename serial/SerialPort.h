@@ -43,8 +43,9 @@ private:
     int m_stopBits = 1;
 };
 
-// The system's serial port (Qt SerialPort), or a device behind a network
-// serial server when the name is "tcp://HOST:PORT". The object belongs to the
+// The system's serial port (Qt SerialPort; Win32 on Windows), a device behind
+// a network serial server when the name is "tcp://HOST:PORT", or a device
+// served in this process when it is "memory://N". The object belongs to the
 // thread that created it until MoveToThread hands it on.
 std::unique_ptr<SerialPort> MakeSystemSerialPort();
 

@@ -1,8 +1,14 @@
 #include "serial/SystemSerialPort.h"
 
+#include "common/MemoryLine.h"
 #include "serial/CommException.h"
-#include "serial/QtSerialPort.h"
+#include "serial/MemorySerialPort.h"
 #include "serial/TcpSerialPort.h"
+#ifdef Q_OS_WIN
+#include "serial/Win32SerialPort.h"
+#else
+#include "serial/QtSerialPort.h"
+#endif
 
 std::unique_ptr<SerialPort> MakeSystemSerialPort() { return std::make_unique<SystemSerialPort>(); }
 
@@ -10,8 +16,14 @@ void SystemSerialPort::Open(const QString& name, int baudRate) {
     Close();
     if (TcpSerialPort::IsTcpName(name))
         m_port = std::make_unique<TcpSerialPort>();
+    else if (memorylines::IsMemoryName(name))
+        m_port = std::make_unique<MemorySerialPort>();
     else
+#ifdef Q_OS_WIN
+        m_port = std::make_unique<Win32SerialPort>();
+#else
         m_port = std::make_unique<QtSerialPort>();
+#endif
     if (m_thread)
         m_port->MoveToThread(m_thread);
     m_port->SetStopBits(StopBits());

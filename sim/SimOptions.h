@@ -38,6 +38,9 @@ struct SimOptions {
     // Device clock at start; invalid means the PC's clock.
     QDateTime clockStart;
 
+    // The line is in this process (common/MemoryLine, "memory://N") instead
+    // of a pseudo-terminal: the programs' demo device. Windows has only this.
+    bool memoryLine = false;
     // Line: pause before a reply starts, and pacing of its bytes at a baud rate
     // (10 bits a byte); 0 sends at once.
     int latencyMs = 20;

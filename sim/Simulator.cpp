@@ -3,6 +3,10 @@
 #include "common/Clock.h"
 #include "common/Cp1251.h"
 #include "common/IniFile.h"
+#include "sim/MemorySimLine.h"
+#ifndef Q_OS_WIN
+#include "sim/PseudoTerminal.h"
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -31,10 +35,19 @@ qsizetype FrameEnd(const QByteArray& bytes) {
     return std::min(cr, lf);
 }
 
+std::unique_ptr<SimLine> MakeLine([[maybe_unused]] bool inMemory) {
+#ifndef Q_OS_WIN
+    if (!inMemory)
+        return std::make_unique<PseudoTerminal>();
+#endif
+    return std::make_unique<MemorySimLine>();
+}
+
 } // namespace
 
 Simulator::Simulator(SimOptions options)
     : m_options(std::move(options)),
+      m_line(MakeLine(m_options.memoryLine)),
       m_model(std::make_unique<DeviceModel>(m_options, SystemClock())),
       m_modem(m_options.registration) {
     if (m_options.legacy)
@@ -58,9 +71,9 @@ bool Simulator::Start(QString* error) {
     }
     if (!m_options.logFile.isEmpty() && !m_log.OpenFile(m_options.logFile, error))
         return false;
-    if (!m_pty.Open(error))
+    if (!m_line->Open(error))
         return false;
-    m_portName = m_pty.SlaveName();
+    m_portName = m_line->PortName();
     m_stop = false;
     m_lineOpen = true;
     m_thread = std::thread([this] { Run(); });
@@ -75,9 +88,9 @@ void Simulator::Stop() {
         m_stop = true;
     }
     m_wake.notify_all();
-    m_pty.Interrupt();
+    m_line->Interrupt();
     m_thread.join();
-    m_pty.Close();
+    m_line->Close();
     m_lineOpen = false;
     std::lock_guard lock(m_mutex);
     SaveStateLocked(nullptr);
@@ -182,7 +195,7 @@ void Simulator::DropCall() {
         std::lock_guard lock(m_mutex);
         m_dropCall = true;
     }
-    m_pty.Interrupt();
+    m_line->Interrupt();
 }
 
 bool Simulator::InCall() const {
@@ -211,7 +224,7 @@ void Simulator::Run() {
             continue;
         }
         ServeCallDrop();
-        const QByteArray input = m_pty.Read(ReadWaitMs(pending, escape));
+        const QByteArray input = m_line->Read(ReadWaitMs(pending, escape));
         if (!input.isEmpty()) {
             const auto now = std::chrono::steady_clock::now();
             if (pending.isEmpty())
@@ -387,7 +400,7 @@ void Simulator::Send(const QByteArray& reply, int splitPauseMs, TimePoint start)
 
 void Simulator::WritePaced(const QByteArray& bytes, TimePoint start) {
     if (m_options.baud <= 0) {
-        m_pty.Write(bytes);
+        m_line->Write(bytes);
         return;
     }
     using namespace std::chrono;
@@ -400,7 +413,7 @@ void Simulator::WritePaced(const QByteArray& bytes, TimePoint start) {
         // line: a slice handed over early would hide the program's own time.
         std::this_thread::sleep_until(start + duration_cast<steady_clock::duration>(
                                                   duration<double>((sent + n) / bytesPerSecond)));
-        if (!m_pty.Write(bytes.mid(sent, n)))
+        if (!m_line->Write(bytes.mid(sent, n)))
             return;
         sent += n;
     }
@@ -411,9 +424,9 @@ void Simulator::CloseLine() {
     // Bytes written to the master reach the program's side a moment later.
     Pause(kCloseGraceMs);
     const auto giveUp = steady_clock::now() + milliseconds(kCloseDrainMs - kCloseGraceMs);
-    while (m_pty.PendingAtProgram() > 0 && steady_clock::now() < giveUp && Pause(kPollMs)) {
+    while (m_line->PendingAtProgram() > 0 && steady_clock::now() < giveUp && Pause(kPollMs)) {
     }
-    m_pty.Close();
+    m_line->Close();
     m_lineOpen = false;
     Note(QStringLiteral("line closed"));
 }

@@ -4,7 +4,7 @@
 #include "sim/FrameLog.h"
 #include "sim/LegacyDevice.h"
 #include "sim/ModemStage.h"
-#include "sim/PseudoTerminal.h"
+#include "sim/SimLine.h"
 #include "sim/SimOptions.h"
 
 #include <QList>
@@ -21,7 +21,8 @@
 #include <thread>
 #include <vector>
 
-// The simulated communicator on a pseudo-terminal. A thread of its own reads
+// The simulated communicator on a pseudo-terminal or an in-process line
+// (SimOptions::memoryLine). A thread of its own reads
 // frames from the line, lets the device model answer them and writes the
 // replies as a serial line would carry them; faults set by a test apply from
 // the next frame on. Start and Stop belong to the owner; everything else may be
@@ -142,7 +143,7 @@ private:
     void Note(const QString& text);
 
     const SimOptions m_options;
-    PseudoTerminal m_pty; // used by the serving thread only once started
+    std::unique_ptr<SimLine> m_line; // used by the serving thread only once started
     QString m_portName;
     FrameLog m_log;
 

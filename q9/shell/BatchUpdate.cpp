@@ -9,7 +9,11 @@
 #include <QTextStream>
 
 #include <cstdio>
+#ifdef Q_OS_WIN
+#include <io.h> // isatty
+#else
 #include <unistd.h>
+#endif
 
 namespace batch {
 namespace {

@@ -131,6 +131,9 @@ TEST(IniFile, NamesAreCaseInsensitiveAndKeepFileOrder) {
 }
 
 TEST(IniFile, NewFileIsTheOwnersOnlyAndAnOldOneKeepsItsPermissions) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows has no owner, group and other bits; the user's folder guards the file";
+#endif
     // Settings files hold the access code.
     const QFileDevice::Permissions kOwnerGroupOther(0x7077);  // without the "user" copies
     QTemporaryDir dir;

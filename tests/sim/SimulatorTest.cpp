@@ -4,7 +4,7 @@
 #include "q9/protocol/DevVelkorQ9.h"
 #include "serial/CommException.h"
 #include "serial/PortProblem.h"
-#include "serial/QtSerialPort.h"
+#include "serial/SystemSerialPort.h"
 #include "sim/ContactIdGen.h"
 
 #include "support/RecordingLog.h"
@@ -38,7 +38,8 @@ constexpr int kPointerWaitMs = 1500;
 constexpr int kBlockWaitMs = 32000;
 constexpr int kQuietMs = 100;
 
-// The system's serial port, remembering each chunk of input as it was read.
+// The system's serial port (a pseudo-terminal's, or the in-process line's by
+// its name), remembering each chunk of input as it was read.
 class RecordingPort final : public ForwardingPort {
 public:
     explicit RecordingPort(std::vector<QByteArray>& reads) : ForwardingPort(m_port), m_reads(reads) {}
@@ -51,7 +52,7 @@ public:
     }
 
 private:
-    QtSerialPort m_port;
+    SystemSerialPort m_port;
     std::vector<QByteArray>& m_reads;
 };
 
@@ -87,9 +88,10 @@ int CheckSum(const QString& cid) {
 
 class SimulatorLink : public ::testing::Test {
 protected:
-    void Start(const SimOptions& options, int timeoutMs = kCableTimeoutMs) {
+    void Start(SimOptions options, int timeoutMs = kCableTimeoutMs) {
         dev.reset();
         link.reset();
+        options.memoryLine = memoryLine;
         sim = std::make_unique<Simulator>(options);
         QString error;
         ASSERT_TRUE(sim->Start(&error)) << error.toStdString();
@@ -121,6 +123,7 @@ protected:
 
     int Received(const QString& frame) const { return sim->ReceivedFrames().count(frame); }
 
+    bool memoryLine = false; // else a pseudo-terminal
     std::vector<QByteArray> reads;
     RecordingLog log;
     std::unique_ptr<Simulator> sim;
@@ -128,7 +131,19 @@ protected:
     std::unique_ptr<TDevVelkorQ9> dev;
 };
 
-TEST_F(SimulatorLink, IdentifiesCompactAndExtendedFirmware) {
+// What the line itself carries holds on both kinds of line: the pseudo-terminal
+// of tests and velkor-sim, and the in-process line of the demo device.
+class SimulatorOnEachLine : public SimulatorLink, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { memoryLine = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, SimulatorOnEachLine, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& line) {
+                             return std::string(line.param ? "Memory" : "PseudoTerminal");
+                         });
+
+TEST_P(SimulatorOnEachLine, IdentifiesCompactAndExtendedFirmware) {
     struct Case {
         QString firmware;
         bool hasPanelType;
@@ -346,7 +361,7 @@ TEST_F(SimulatorLink, FixedAnswersGiveAFalseResult) {
     }
 }
 
-TEST_F(SimulatorLink, SplitReplyIsFoundOnTheSecondRead) {
+TEST_P(SimulatorOnEachLine, SplitReplyIsFoundOnTheSecondRead) {
     ASSERT_NO_FATAL_FAILURE(Start(Fast(kExtended)));
     sim->SplitNextReply(80);
     reads.clear();
@@ -365,7 +380,7 @@ TEST_F(SimulatorLink, SplitReplyIsFoundOnTheSecondRead) {
     EXPECT_EQ(reads.size(), 1u) << "only the next reply is split";
 }
 
-TEST_F(SimulatorLink, ClosedLineEndsTheConnection) {
+TEST_P(SimulatorOnEachLine, ClosedLineEndsTheConnection) {
     ASSERT_NO_FATAL_FAILURE(Start(Fast(kExtended), kShortTimeoutMs));
     sim->CloseAfterFrames(2);
     EXPECT_EQ(Read("v"), kExtended);
@@ -393,13 +408,19 @@ TEST_F(SimulatorLink, ClosedLineEndsTheConnection) {
     }
 }
 
-TEST_F(SimulatorLink, PacedRepliesTrickleIn) {
+TEST_P(SimulatorOnEachLine, PacedRepliesTrickleIn) {
     SimOptions o = Fast(kExtended);
     o.baud = 2400;
     ASSERT_NO_FATAL_FAILURE(Start(o));
     reads.clear();
+    QElapsedTimer t;
+    t.start();
     EXPECT_EQ(Read("v"), kExtended);
     EXPECT_GE(reads.size(), 2u);
+    // Never sooner than a cable carries it: the reply is whole at its "K",
+    // after ">", the version, CR LF and "O" have each taken their 10 bits.
+    const qint64 lineMs = (kExtended.size() + 4) * 10 * 1000 / o.baud;
+    EXPECT_GE(t.elapsed(), lineMs);
 }
 
 // A real line hands the program a reply's last byte only once its last bit is

@@ -38,7 +38,6 @@ constexpr int kStopPollMs = 50;
 struct Outcome {
     const Device* device = nullptr;
     bool started = false;
-    bool ended = false;
     int status = batchargs::kOk;
     QString object;
     QString version;
@@ -189,7 +188,6 @@ int Run(const Profile& profile, const Request& request, QTextStream& out, QTextS
 
     const auto finish = [&](size_t i, int status, const QString& why) {
         Outcome& o = outcomes[i];
-        o.ended = true;
         o.status = status;
         if (QProcess* p = processes[i].get()) {
             o.output = Lines(p->readAllStandardOutput());

@@ -1,4 +1,5 @@
 #include "serial/PortProblem.h"
+#include "serial/SerialPort.h"
 
 #include <QFileInfo>
 
@@ -64,4 +65,17 @@ PortProblemFacts ExaminePortFile(const QString& port) {
         facts.problem = PortProblem::Missing;
 #endif
     return facts;
+}
+
+// Shared by every platform's port list: one way to describe an adapter.
+QString SerialPortDetailsText(const QString& description, const QString& manufacturer,
+                              const QString& serialNumber) {
+    QString text = description.trimmed();
+    const QString maker = manufacturer.trimmed();
+    if (!maker.isEmpty() && !text.contains(maker, Qt::CaseInsensitive))
+        text = text.isEmpty() ? maker : text + QStringLiteral(" (") + maker + QLatin1Char(')');
+    if (!serialNumber.trimmed().isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("с/н ") +
+                serialNumber.trimmed();
+    return text;
 }

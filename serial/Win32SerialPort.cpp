@@ -190,18 +190,6 @@ QStringList SystemSerialPorts() {
     return names;
 }
 
-QString SerialPortDetailsText(const QString& description, const QString& manufacturer,
-                              const QString& serialNumber) {
-    QString text = description.trimmed();
-    const QString maker = manufacturer.trimmed();
-    if (!maker.isEmpty() && !text.contains(maker, Qt::CaseInsensitive))
-        text = text.isEmpty() ? maker : text + QStringLiteral(" (") + maker + QLatin1Char(')');
-    if (!serialNumber.trimmed().isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("с/н ") +
-                serialNumber.trimmed();
-    return text;
-}
-
 QString SystemSerialPortDetails(const QString& name) {
     const QMap<QString, PortFacts> ports = SetupApiPorts();
     const auto it = ports.constFind(name.trimmed().toUpper());

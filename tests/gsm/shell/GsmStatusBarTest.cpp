@@ -13,19 +13,29 @@
 
 namespace {
 
+// The main window, not connecting, shown on the offscreen screen.
+struct ShownWindow {
+    QTemporaryDir dir;
+    FastClock clock;
+    std::unique_ptr<gsm::TForm1> window;
+
+    ShownWindow() {
+        gsm::TMainOptions options;
+        options.folder = dir.path() + '/';
+        options.clock = &clock;
+        options.connectOnStart = false;
+        options.listPorts = [] { return QStringList{"/dev/ttyS0"}; };
+        window = std::make_unique<gsm::TForm1>(options);
+        window->setWindowState(Qt::WindowNoState);
+        window->show();
+    }
+};
+
 // The status bar of a window made as narrow as it goes: a panel's usual
 // text still fits inside its frame.
 TEST(GsmStatusBar, DemoDeviceAndDeviceTimeShowWholeInTheNarrowestWindow) {
-    QTemporaryDir dir;
-    FastClock clock;
-    gsm::TMainOptions options;
-    options.folder = dir.path() + '/';
-    options.clock = &clock;
-    options.connectOnStart = false;
-    options.listPorts = [] { return QStringList{"/dev/ttyS0"}; };
-    gsm::TForm1 window(options);
-    window.setWindowState(Qt::WindowNoState);
-    window.show();
+    ShownWindow shown;
+    gsm::TForm1& window = *shown.window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     struct Case {
@@ -50,16 +60,8 @@ TEST(GsmStatusBar, DemoDeviceAndDeviceTimeShowWholeInTheNarrowestWindow) {
 
 // The page tree of the same narrowest window names every page whole.
 TEST(GsmPageTree, ShowsEveryPageNameWholeInTheNarrowestWindow) {
-    QTemporaryDir dir;
-    FastClock clock;
-    gsm::TMainOptions options;
-    options.folder = dir.path() + '/';
-    options.clock = &clock;
-    options.connectOnStart = false;
-    options.listPorts = [] { return QStringList{"/dev/ttyS0"}; };
-    gsm::TForm1 window(options);
-    window.setWindowState(Qt::WindowNoState);
-    window.show();
+    ShownWindow shown;
+    gsm::TForm1& window = *shown.window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.resize(1, window.height());
     QCoreApplication::processEvents();
@@ -67,9 +69,9 @@ TEST(GsmPageTree, ShowsEveryPageNameWholeInTheNarrowestWindow) {
     auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("tv1"));
     ASSERT_NE(tree, nullptr);
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        const QRect shown = tree->visualItemRect(*it);
+        const QRect item = tree->visualItemRect(*it);
         const int needs = tree->fontMetrics().horizontalAdvance((*it)->text(0));
-        EXPECT_LE(shown.left() + needs, tree->viewport()->width())
+        EXPECT_LE(item.left() + needs, tree->viewport()->width())
             << (*it)->text(0).toStdString();
     }
 }

@@ -25,8 +25,4 @@ bool Requested() {
     return g_requested.load(std::memory_order_relaxed);
 }
 
-void Request() {
-    g_requested.store(true, std::memory_order_relaxed);
-}
-
 } // namespace stopsignal

@@ -7,7 +7,5 @@ namespace stopsignal {
 // Installs the handlers; later signals only set the request.
 void Install();
 bool Requested();
-// For tests: as if a signal had come.
-void Request();
 
 } // namespace stopsignal

@@ -5,7 +5,6 @@
 #include "sim/Simulator.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,7 +12,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <csignal>
 #include <memory>
@@ -22,6 +20,7 @@
 #include <unistd.h>
 
 #include "support/BatchProcess.h"
+#include "support/SimFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -273,17 +272,9 @@ TEST(Fleet, CtrlCStopsEveryDeviceAndLeavesNoFileBehind) {
                  dir.filePath("{port}.ini")});
         ASSERT_TRUE(p.waitForStarted());
         // Stopped while every device is busy with its pages.
-        QElapsedTimer busy;
-        busy.start();
-        const auto allBusy = [&] {
-            for (const auto& sim : sims)
-                if (sim->ReceivedFrames().size() < 12)
-                    return false;
-            return true;
-        };
-        while (!allBusy() && busy.elapsed() < 60000)
-            QThread::msleep(20);
-        ASSERT_TRUE(allBusy());
+        for (const auto& sim : sims)
+            ASSERT_TRUE(WaitForFrames(
+                *sim, 60000, [](const QStringList& frames) { return frames.size() >= 12; }));
         ::kill(pid_t(p.processId()), SIGINT);
         ASSERT_TRUE(p.waitForFinished(60000));
 

@@ -3,8 +3,7 @@
 #include "serial/PortProblem.h"
 
 #include "gsm/protocol/LegacyRig.h"
-
-#include <QElapsedTimer>
+#include "support/SimFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +13,14 @@ namespace {
 
 enum class Loss { LineClosed, SimulatorStopped };
 
-// Waits (in real time) for a frame beginning with prefix to reach the device.
+// A frame beginning with prefix reaches the device within the rig's real wait.
 bool FrameArrives(const Simulator& sim, const QString& prefix) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < LegacyRig::kRealWaitMs) {
-        for (const QString& f : sim.ReceivedFrames())
+    return WaitForFrames(sim, LegacyRig::kRealWaitMs, [&](const QStringList& frames) {
+        for (const QString& f : frames)
             if (f.startsWith(prefix))
                 return true;
-        QThread::msleep(1);
-    }
-    return false;
+        return false;
+    });
 }
 
 struct LongWait {

@@ -7,9 +7,7 @@
 #include "support/FakeHost.h"
 #include "support/FastClock.h"
 #include "support/RecordingLog.h"
-
-#include <QElapsedTimer>
-#include <QThread>
+#include "support/SimFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -49,14 +47,8 @@ struct LossRig {
 enum class Loss { LineClosed, SimulatorStopped };
 
 bool AnyFrameArrives(const Simulator& sim) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < kRealWaitMs) {
-        if (!sim.ReceivedFrames().isEmpty())
-            return true;
-        QThread::msleep(1);
-    }
-    return false;
+    return WaitForFrames(sim, kRealWaitMs,
+                         [](const QStringList& frames) { return !frames.isEmpty(); });
 }
 
 struct LongWait {

@@ -31,9 +31,15 @@ step() { printf '\n== %s\n' "$*"; }
 step "packages"
 bash scripts/install.sh g++-mingw-w64-x86-64-posix nsis wine64 \
   qt6-base-dev-tools qt6-translations-l10n dpkg-dev cmake ninja-build \
-  googletest zip unzip
+  googletest zip unzip patch fonts-dejavu-core
 
 # --- 2. Qt for x86_64-w64-mingw32 ---------------------------------------------
+# regexp-jit-stack-without-thread-local: a thread_local with a destructor in
+# Qt's regular expressions crashed every thread that matched one on its way
+# out, with MinGW's emulated TLS (VelkorGSM's link thread: the program never
+# ended).
+qt_patches=("$root"/packaging/windows/qt-patches/*.patch)
+qt_patch_sums() { (cd "$root" && sha256sum packaging/windows/qt-patches/*.patch); }
 build_qt() {
   local src_root=$cache/src build=$cache/qt-build
   mkdir -p "$cache"
@@ -53,8 +59,16 @@ build_qt() {
     mkdir -p "$src_root"
     (cd "$src_root" && apt-get source qt6-base="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)")
   fi
-  local src
+  local src p
   src=$(ls -d "$src_root"/qt6-base-$qt_version*/ | head -1)
+  # Our fixes to Qt for this toolchain, each applied once.
+  for p in "${qt_patches[@]}"; do
+    if patch -d "$src" -p1 -R --dry-run -s -f <"$p" >/dev/null 2>&1; then
+      continue
+    fi
+    step "patching Qt: $(basename "$p")"
+    patch -d "$src" -p1 -N <"$p"
+  done
 
   step "configuring Qt $qt_version for Windows"
   local started=$SECONDS
@@ -70,12 +84,19 @@ build_qt() {
   step "building Qt ($jobs jobs)"
   cmake --build "$build" -j "$jobs"
   cmake --install "$build"
+  qt_patch_sums >"$qt_prefix/velkor-qt-patches.txt"
   local took=$((SECONDS - started))
-  printf 'Qt %s for Windows built in %d min %02d s\n' "$qt_version" $((took / 60)) $((took % 60)) |
-    tee "$qt_prefix/velkor-build-time.txt"
+  local line
+  line=$(printf 'Qt %s for Windows built in %d min %02d s' "$qt_version" $((took / 60)) $((took % 60)))
+  echo "$line"
+  # The first, whole build's time is the one worth keeping.
+  [ -f "$qt_prefix/velkor-build-time.txt" ] || echo "$line" >"$qt_prefix/velkor-build-time.txt"
 }
 
-if [ -x "$qt_prefix/bin/qt-cmake" ] && [ -f "$qt_prefix/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ]; then
+# A Qt built before a patch was added or changed is built again (only what
+# the patch touches is recompiled).
+if [ -x "$qt_prefix/bin/qt-cmake" ] && [ -f "$qt_prefix/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ] &&
+   [ "$(qt_patch_sums)" = "$(cat "$qt_prefix/velkor-qt-patches.txt" 2>/dev/null)" ]; then
   step "Qt for Windows: reusing $qt_prefix"
   cat "$qt_prefix/velkor-build-time.txt" 2>/dev/null || true
 else
@@ -171,8 +192,15 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 export WINEPREFIX=${WINEPREFIX:-$cache/wine}
 # No Mono or Gecko download prompts; quiet.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Every run here is headless. Wine keeps QT_* variables of the Unix side from
+# Windows programs (they are meant for Linux Qt); a WINE prefix passes them on.
+# Offscreen has no system fonts on Windows: it reads the folder named.
+export WINEQT_QPA_PLATFORM=offscreen 'WINEQT_QPA_FONTDIR=Z:\usr\share\fonts\truetype\dejavu'
 # A server of this prefix left from an earlier run would bring its own settings.
 "$wineserver" -k 2>/dev/null || true
+# One server for all the runs below; what it prints about its objects as it
+# ends goes to its log, not between the results.
+"$wineserver" -p >"$cache/wineserver.log" 2>&1
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot -i >/dev/null 2>&1
 fi
@@ -249,7 +277,7 @@ for t in common_tests serial_tests; do
   cp "$(built "$t.exe")" "$app/"
   echo "-- $t"
   status=0
-  (cd "$app" && VELKOR_TEST_PORT=COM5 QT_QPA_PLATFORM=offscreen timeout 300 "$wine" "$t.exe" \
+  (cd "$app" && VELKOR_TEST_PORT=COM5 timeout 300 "$wine" "$t.exe" \
     --gtest_brief=1) || status=$?
   echo "-- $t: exit status $status"
   ((status == 0)) || failures=$((failures + 1))
@@ -268,7 +296,7 @@ for shot in "VelkorQ9 docs/windows-main-window.png" "VelkorGSM docs/windows-gsm-
   set -- $shot
   folder=$(unpack "$work/shot-$1")
   rm -f "$2"
-  QT_QPA_PLATFORM=offscreen prove "$1 --demo --screenshot" "$folder" "$1.exe" --demo --screenshot "$(winpath "$PWD/$2")"
+  prove "$1 --demo --screenshot" "$folder" "$1.exe" --demo --screenshot "$(winpath "$PWD/$2")"
   [ -s "$2" ] && echo "   $2: $(stat -c %s "$2") bytes" || failures=$((failures + 1))
 done
 

@@ -12,7 +12,7 @@
 #      and read-all of both programs, the demo windows' pictures (docs/) and
 #      the unit tests.
 # Usage: scripts/windows.sh [qt]   ("qt" stops after step 2)
-# Safe to run again. Not part of CI: the Qt build alone takes ~20 min on 2 cores.
+# Safe to run again. Not part of CI: the Qt build alone takes ~40 min on 2 cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -299,6 +299,35 @@ for shot in "VelkorQ9 docs/windows-main-window.png" "VelkorGSM docs/windows-gsm-
   prove "$1 --demo --screenshot" "$folder" "$1.exe" --demo --screenshot "$(winpath "$PWD/$2")"
   [ -s "$2" ] && echo "   $2: $(stat -c %s "$2") bytes" || failures=$((failures + 1))
 done
+
+step "the installer under Wine (silent install, a run, uninstall)"
+# Checks one thing the installer must leave behind (or not); counts a failure.
+expect() { # description test...
+  local what=$1; shift
+  if "$@"; then echo "   ok: $what"; else echo "   FAILED: $what"; failures=$((failures + 1)); fi
+}
+installed="$WINEPREFIX/drive_c/Program Files/Velkor configurators"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velkor configurators"
+appdata=$("$wine" winepath -u "$("$wine" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null || true)
+[ -d "$appdata" ] || { echo "no %APPDATA% folder in $WINEPREFIX" >&2; exit 1; }
+settings=$appdata/VelkorQ9
+rm -rf "$installed" "$menu"
+status=0
+timeout 120 "$wine" "$(winpath "$build/$name-setup.exe")" /S || status=$?
+expect "setup /S exit status $status" test "$status" -eq 0
+expect "both programs in Program Files" test -f "$installed/VelkorQ9.exe" -a -f "$installed/VelkorGSM.exe"
+expect "Start-menu shortcuts" test -f "$menu/VelkorQ9.lnk" -a -f "$menu/VelkorGSM.lnk" -a -f "$menu/Uninstall.lnk"
+prove "installed VelkorQ9 identify on its demo device" "$installed" VelkorQ9.exe --batch --demo identify
+# A user's settings, which uninstalling must leave.
+mkdir -p "$settings" && echo "[kept]" >"$settings/velkor-uninstall-check.ini"
+status=0
+# The uninstaller copies itself elsewhere and returns at once: wait for it.
+timeout 120 "$wine" "$(winpath "$installed/Uninstall.exe")" /S || status=$?
+for _ in $(seq 60); do [ -e "$installed" ] || break; sleep 0.5; done
+expect "uninstall /S exit status $status" test "$status" -eq 0
+expect "Program Files folder and shortcuts removed" test ! -e "$installed" -a ! -e "$menu"
+expect "the user's settings kept" test -f "$settings/velkor-uninstall-check.ini"
+rm -f "$settings/velkor-uninstall-check.ini"
 
 step "done"
 cat "$qt_prefix/velkor-build-time.txt" 2>/dev/null || true

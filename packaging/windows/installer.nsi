@@ -3,7 +3,9 @@
 ;            -DUNINSTALL_LIST=<nsh with a Delete/RMDir line per packed file> installer.nsi
 ; Installs for every user under Program Files; each user's settings
 ; (%APPDATA%\VelkorQ9, %APPDATA%\VelkorGSM) stay in place on uninstall.
-Unicode true
+; A 64-bit installer for 64-bit programs: it sees the 64-bit Program Files and
+; registry as they do (and runs under a 64-bit-only Wine).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 

@@ -3,14 +3,15 @@
 # NSIS installer) and proves them under Wine against the simulator.
 #   1. Debian's MinGW-w64, NSIS, Wine and Qt's host tools (scripts/install.sh).
 #   2. Qt 6.4.2 (Core, Gui, Widgets, Network; windows and offscreen plugins)
-#      cross-built from Debian's own qt6-base source package into
-#      $VELKOR_WIN_CACHE (~/.cache/velkor-win), once: later runs reuse it.
+#      cross-built from Debian's own qt6-base source package, with our patches
+#      (packaging/windows/qt-patches/), into $VELKOR_WIN_CACHE
+#      (~/.cache/velkor-win), once: later runs reuse it.
 #   3. GoogleTest cross-built from /usr/src/googletest into the same cache.
 #   4. Our programs and the unit tests of common/ and serial/ (build-win64).
 #   5. The zip and the installer (build-win64/).
 #   6. Under Wine: COM5 mapped to a velkor-sim pseudo-terminal, batch identify
-#      and read-all of both programs, the demo windows' pictures (docs/) and
-#      the unit tests.
+#      and read-all of both programs, the unit tests, the demo windows'
+#      pictures (docs/), and the installer: install, a run, uninstall.
 # Usage: scripts/windows.sh [qt]   ("qt" stops after step 2)
 # Safe to run again. Not part of CI: the Qt build alone takes ~40 min on 2 cores.
 set -euo pipefail

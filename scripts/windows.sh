@@ -13,7 +13,7 @@
 #      and read-all of both programs, the unit tests, the demo windows'
 #      pictures (docs/), and the installer: install, a run, uninstall.
 # Usage: scripts/windows.sh [qt]   ("qt" stops after step 2)
-# Safe to run again. Not part of CI: the Qt build alone takes ~40 min on 2 cores.
+# Safe to run again. Not part of CI: the Qt build alone takes 20-40 min on 2 cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -199,12 +199,13 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEQT_QPA_PLATFORM=offscreen 'WINEQT_QPA_FONTDIR=Z:\usr\share\fonts\truetype\dejavu'
 # A server of this prefix left from an earlier run would bring its own settings.
 "$wineserver" -k 2>/dev/null || true
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  "$wine" wineboot -i >/dev/null 2>&1
+  "$wineserver" -w
+fi
 # One server for all the runs below; what it prints about its objects as it
 # ends goes to its log, not between the results.
 "$wineserver" -p >"$cache/wineserver.log" 2>&1
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  "$wine" wineboot -i >/dev/null 2>&1
-fi
 
 # The Linux simulator of the normal build serves the COM port.
 linux_build=${BUILD_DIR:-build}

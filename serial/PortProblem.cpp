@@ -67,6 +67,16 @@ PortProblemFacts ExaminePortFile(const QString& port) {
     return facts;
 }
 
+QString UsbSerialNumberFromInstanceId(const QString& instanceId) {
+    const QString bus = instanceId.section(QLatin1Char('\\'), 0, 0).toUpper();
+    QString serial;
+    if (bus == QLatin1String("USB"))
+        serial = instanceId.section(QLatin1Char('\\'), 2, 2);
+    else if (bus == QLatin1String("FTDIBUS"))
+        serial = instanceId.section(QLatin1Char('\\'), 1, 1).section(QLatin1Char('+'), 2, 2);
+    return serial.contains(QLatin1Char('&')) ? QString() : serial;
+}
+
 // Shared by every platform's port list: one way to describe an adapter.
 QString SerialPortDetailsText(const QString& description, const QString& manufacturer,
                               const QString& serialNumber) {

@@ -58,3 +58,8 @@ QStringList SystemSerialPorts();
 QString SystemSerialPortDetails(const QString& name);
 QString SerialPortDetailsText(const QString& description, const QString& manufacturer,
                               const QString& serialNumber);
+// The adapter's own serial number in a Windows device instance id:
+// USB\VID_0403&PID_6001\A50285BI, or FTDI's driver's
+// FTDIBUS\VID_0403+PID_6001+A50285BIA\0000. Empty for one the system made up
+// (it holds '&') and for ids of other buses.
+QString UsbSerialNumberFromInstanceId(const QString& instanceId);

@@ -85,9 +85,11 @@ QStringList RegistryPorts() {
         DWORD type = 0;
         const LONG r = RegEnumValueW(key, i, value, &valueChars, nullptr, &type,
                                      reinterpret_cast<BYTE*>(data), &dataBytes);
-        if (r == ERROR_NO_MORE_ITEMS)
-            break;
-        if (r != ERROR_SUCCESS || type != REG_SZ)
+        if (r == ERROR_MORE_DATA)
+            continue; // a name too long for a port: the next one
+        if (r != ERROR_SUCCESS)
+            break; // no more, or the key went away: every later index would fail too
+        if (type != REG_SZ)
             continue;
         names << QString::fromWCharArray(data, int(dataBytes / sizeof(wchar_t))).section(QChar(0), 0, 0);
     }
@@ -137,9 +139,7 @@ QString DeviceProperty(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) {
     return QString::fromWCharArray(text);
 }
 
-// SetupAPI's word on each present COM port, by port name. A USB adapter's
-// instance id is USB\VID_xxxx&PID_yyyy\SERIAL; a serial the system made up
-// holds '&'.
+// SetupAPI's word on each present COM port, by port name.
 QMap<QString, PortFacts> SetupApiPorts() {
     QMap<QString, PortFacts> ports;
     const HDEVINFO set =
@@ -171,9 +171,7 @@ QMap<QString, PortFacts> SetupApiPorts() {
             const QString instance = QString::fromWCharArray(id);
             facts.usb = instance.startsWith(QStringLiteral("USB\\"), Qt::CaseInsensitive) ||
                         instance.startsWith(QStringLiteral("FTDIBUS\\"), Qt::CaseInsensitive);
-            const QString serial = instance.section(QLatin1Char('\\'), 2, 2);
-            if (facts.usb && !serial.contains(QLatin1Char('&')))
-                facts.serialNumber = serial;
+            facts.serialNumber = UsbSerialNumberFromInstanceId(instance);
         }
         ports.insert(portName.toUpper(), facts);
     }

@@ -188,6 +188,21 @@ TEST(PortProblem, AdapterDetailsJoinDescriptionMakerAndSerialNumber) {
         EXPECT_EQ(SerialPortDetailsText(c.description, c.manufacturer, c.serial), QString(c.shown));
 }
 
+TEST(PortProblem, SerialNumberOfAUsbAdapterFromItsWindowsInstanceId) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"USB\\VID_0403&PID_6001\\A50285BI", "A50285BI"},
+        {"usb\\vid_067b&pid_2303\\5&2A9E0C4&0&2", ""}, // made up by the system
+        {"FTDIBUS\\VID_0403+PID_6001+A50285BIA\\0000", "A50285BIA"},
+        {"FTDIBUS\\VID_0403+PID_6015+5&1F2C3D&0&1\\0000", ""},
+        {"ACPI\\PNP0501\\1", ""},
+        {"USB\\VID_10C4&PID_EA60", ""},
+        {"", ""},
+    };
+    for (const auto& [id, serial] : cases)
+        EXPECT_EQ(UsbSerialNumberFromInstanceId(QString::fromLatin1(id)), QString::fromLatin1(serial))
+            << id;
+}
+
 // A wait on a line that went away is a link failure, not an unanswered command.
 TEST(QtSerialPort, LinkFailsWithThePortsMessageWhenTheLineGoesAway) {
     PseudoTerminal pty;

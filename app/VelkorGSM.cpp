@@ -71,6 +71,7 @@ int Screenshot(gsm::TMainOptions options, const QString& file, QTextStream& err)
 
 int main(int argc, char** argv) {
     QStringList args = programstart::Arguments(argc, argv);
+    programstart::FineTimers();
     const bool batchMode = programstart::PrepareForBatch(args);
     const QString name = QStringLiteral("VelkorGSM");
     if (const std::optional<int> answered =

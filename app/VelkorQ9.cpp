@@ -64,6 +64,7 @@ TFormConnect::Environment ProgramEnvironment(std::unique_ptr<Simulator>& demo) {
 
 int main(int argc, char** argv) {
     QStringList args = programstart::Arguments(argc, argv);
+    programstart::FineTimers();
     const bool batchMode = programstart::PrepareForBatch(args);
     const QString name = QStringLiteral("VelkorQ9");
     if (const std::optional<int> answered =

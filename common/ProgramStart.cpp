@@ -10,6 +10,8 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 
+#include <timeapi.h>
+
 #include <cstdio>
 #endif
 
@@ -43,6 +45,13 @@ void UseParentConsole() {
 }
 } // namespace
 #endif
+
+void FineTimers() {
+#ifdef Q_OS_WIN
+    // Given back by the system when the process ends.
+    timeBeginPeriod(1);
+#endif
+}
 
 bool PrepareForBatch(const QStringList& arguments) {
     const bool batch = arguments.contains(QStringLiteral("--batch"));

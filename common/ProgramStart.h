@@ -15,6 +15,11 @@ namespace programstart {
 // The arguments after the program's name.
 QStringList Arguments(int argc, char** argv);
 
+// Waits and sleeps to the millisecond for the rest of the process. Windows
+// otherwise ends them on its 15.6 ms clock tick, which would add up to a
+// tick to every exchange with the device. Nothing to do elsewhere.
+void FineTimers();
+
 // True for a batch run ("--batch"), which needs no screen: it gets the
 // offscreen platform unless the user chose one. On Windows its output goes
 // to the console it was started from.

@@ -2,6 +2,7 @@
 #include "serial/CommException.h"
 #include "serial/PortProblem.h"
 #include "serial/SerialPort.h"
+#include "support/LinkFailure.h"
 
 #include <QElapsedTimer>
 
@@ -23,16 +24,6 @@ struct OfferedLine {
     std::shared_ptr<MemoryLine> line;
     QString name;
 };
-
-// The message of the link failure the action throws; empty when none.
-QString Failure(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const TSerialPortException& e) {
-        return e.Message();
-    }
-    return {};
-}
 
 QString Text(PortProblem problem, const QString& port) {
     return PortProblemText({problem, port, {}, {}, {}});
@@ -107,12 +98,12 @@ TEST(MemorySerialPort, OpenFailsWithTheReasonForAMissingOrTakenLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const std::unique_ptr<SerialPort> port = MakeSystemSerialPort();
-        EXPECT_EQ(Failure([&] { port->Open(c.name, 19200); }), c.message);
+        EXPECT_EQ(LinkFailure([&] { port->Open(c.name, 19200); }), c.message);
         EXPECT_FALSE(port->IsOpen());
     }
     first->Close();
     const std::unique_ptr<SerialPort> again = MakeSystemSerialPort();
-    EXPECT_EQ(Failure([&] { again->Open(taken.name, 19200); }), QString()) << "free once closed";
+    EXPECT_EQ(LinkFailure([&] { again->Open(taken.name, 19200); }), QString()) << "free once closed";
 }
 
 TEST(MemorySerialPort, ALineClosedByTheDeviceFailsOnceItsLastBytesAreRead) {
@@ -125,17 +116,17 @@ TEST(MemorySerialPort, ALineClosedByTheDeviceFailsOnceItsLastBytesAreRead) {
 
     EXPECT_EQ(port->PendingInput(), 4);
     EXPECT_EQ(port->ReadAll(), QByteArray("OK\r\n"));
-    EXPECT_EQ(Failure([&] { port->PendingInput(); }), vanished);
+    EXPECT_EQ(LinkFailure([&] { port->PendingInput(); }), vanished);
     EXPECT_FALSE(port->IsOpen());
     // Every later use says so too, until the port is opened again.
-    EXPECT_EQ(Failure([&] { port->WaitForInput(0); }), vanished);
-    EXPECT_EQ(Failure([&] { port->WriteAll("+v\r"); }), vanished);
+    EXPECT_EQ(LinkFailure([&] { port->WaitForInput(0); }), vanished);
+    EXPECT_EQ(LinkFailure([&] { port->WriteAll("+v\r"); }), vanished);
 
     // A write to the dead line fails the same way.
     OfferedLine other;
     port->Open(other.name, 19200);
     other.line->Close();
-    EXPECT_EQ(Failure([&] { port->WriteAll("+v\r"); }), Text(PortProblem::Vanished, other.name));
+    EXPECT_EQ(LinkFailure([&] { port->WriteAll("+v\r"); }), Text(PortProblem::Vanished, other.name));
 }
 
 TEST(MemorySerialPort, AWaitOnALineThatGoesAwayFailsAtOnce) {
@@ -148,7 +139,7 @@ TEST(MemorySerialPort, AWaitOnALineThatGoesAwayFailsAtOnce) {
     });
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(Failure([&] { port->WaitForInput(kLongWaitMs); }),
+    EXPECT_EQ(LinkFailure([&] { port->WaitForInput(kLongWaitMs); }),
               Text(PortProblem::Vanished, offered.name));
     EXPECT_LT(t.elapsed(), kPromptMs);
     device.join();

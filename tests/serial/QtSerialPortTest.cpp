@@ -3,6 +3,7 @@
 #include "serial/CommException.h"
 #include "serial/PortProblem.h"
 #include "sim/PseudoTerminal.h"
+#include "support/LinkFailure.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -65,12 +66,7 @@ TEST(QtSerialPort, TalksThroughARealPseudoTerminal) {
 
 namespace {
 QString OpenFailure(QtSerialPort& port, const QString& name) {
-    try {
-        port.Open(name, 19200);
-    } catch (const TSerialPortException& e) {
-        return e.Message();
-    }
-    return {};
+    return LinkFailure([&] { port.Open(name, 19200); });
 }
 } // namespace
 
@@ -98,17 +94,6 @@ TEST(QtSerialPort, PortHeldByAnotherOpenerIsBusy) {
     EXPECT_TRUE(holder.IsOpen());
 }
 
-namespace {
-// The vanished-port message the call threw; empty when it threw nothing.
-QString VanishedFailure(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const TSerialPortException& e) {
-        return e.Message();
-    }
-    return {};
-}
-} // namespace
 
 // Every use of a port whose far side went away fails with the port's message,
 // once what arrived before is read; a wait ends at once rather than at its time-out.
@@ -127,13 +112,13 @@ TEST(QtSerialPort, EveryUseAfterTheLineWentAwaySaysThePortVanished) {
     EXPECT_EQ(port.ReadAll(), QByteArray("OK\r\n"));
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(VanishedFailure([&] { port.WaitForInput(5000); }), vanished);
+    EXPECT_EQ(LinkFailure([&] { port.WaitForInput(5000); }), vanished);
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(VanishedFailure([&] { port.PendingInput(); }), vanished);
-    EXPECT_EQ(VanishedFailure([&] { port.ReadAll(); }), vanished);
-    EXPECT_EQ(VanishedFailure([&] { port.WaitForInput(10); }), vanished);
-    EXPECT_EQ(VanishedFailure([&] { port.WriteAll("+v\r"); }), vanished);
+    EXPECT_EQ(LinkFailure([&] { port.PendingInput(); }), vanished);
+    EXPECT_EQ(LinkFailure([&] { port.ReadAll(); }), vanished);
+    EXPECT_EQ(LinkFailure([&] { port.WaitForInput(10); }), vanished);
+    EXPECT_EQ(LinkFailure([&] { port.WriteAll("+v\r"); }), vanished);
     // Closing it on purpose is quiet.
     port.Close();
     EXPECT_EQ(port.PendingInput(), 0);
@@ -221,7 +206,7 @@ TEST(QtSerialPort, LinkFailsWithThePortsMessageWhenTheLineGoesAway) {
     pty.Close();
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(VanishedFailure([&] { link.WaitReply(reply, "OK", 5000); }),
+    EXPECT_EQ(LinkFailure([&] { link.WaitReply(reply, "OK", 5000); }),
               PortProblemText({PortProblem::Vanished, pty.SlaveName(), {}, {}, {}}));
     EXPECT_LT(t.elapsed(), 1000);
     EXPECT_FALSE(link.IsOpen());

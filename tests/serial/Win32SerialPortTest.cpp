@@ -1,6 +1,7 @@
 #include "serial/CommException.h"
 #include "serial/PortProblem.h"
 #include "serial/Win32SerialPort.h"
+#include "support/LinkFailure.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -11,15 +12,6 @@
 // port that velkor-sim serves.
 
 namespace {
-
-QString Failure(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const TSerialPortException& e) {
-        return e.Message();
-    }
-    return {};
-}
 
 QString TestPort() {
     return qEnvironmentVariable("VELKOR_TEST_PORT");
@@ -39,7 +31,7 @@ TEST(Win32SerialPort, EveryPortOpensByItsDevicePath) {
 TEST(Win32SerialPort, AMissingPortSaysSoByName) {
     const QString name = QStringLiteral("COM231");
     Win32SerialPort port;
-    EXPECT_EQ(Failure([&] { port.Open(name, 19200); }),
+    EXPECT_EQ(LinkFailure([&] { port.Open(name, 19200); }),
               PortProblemText({PortProblem::Missing, name, {}, {}, {}}));
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.PendingInput(), 0);
@@ -86,7 +78,7 @@ TEST(Win32SerialPort, ServesALinkThreadOfItsOwn) {
     QByteArray reply;
     QString failure;
     std::unique_ptr<QThread> link(QThread::create([&] {
-        try {
+        failure = LinkFailure([&] {
             const std::unique_ptr<SerialPort> port = MakeSystemSerialPort();
             port->Open(TestPort(), 19200);
             port->WriteAll("+v\r");
@@ -96,9 +88,7 @@ TEST(Win32SerialPort, ServesALinkThreadOfItsOwn) {
                 if (port->WaitForInput(100))
                     reply += port->ReadAll();
             port->Close();
-        } catch (const TSerialPortException& e) {
-            failure = e.Message();
-        }
+        });
     }));
     link->start();
     ASSERT_TRUE(link->wait(10000));

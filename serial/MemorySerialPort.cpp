@@ -31,9 +31,7 @@ void MemorySerialPort::Close() {
 }
 
 void MemorySerialPort::Vanish() {
-    if (m_line)
-        m_line->ReleaseProgramSide();
-    m_line.reset();
+    Close();
     m_vanished = true;
     throw TSerialPortException(PortProblemText({PortProblem::Vanished, m_name, {}, {}, {}}));
 }
